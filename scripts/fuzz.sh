@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) into build-fuzz/.
+#   scripts/fuzz.sh smoke       run each target for a short pass
+#   scripts/fuzz.sh NAME RUNS   run one target for RUNS executions
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DK4_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz
+mode="${1:-smoke}"
+shopt -s nullglob
+if [ "$mode" = smoke ]; then
+  for f in build-fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    echo "fuzz smoke: $(basename "$f")"
+    "$f" -runs=2000 -max_len=65536 >/dev/null 2>&1 || { echo "fuzz target $(basename "$f") failed"; "$f" -runs=2000 -max_len=65536; exit 1; }
+  done
+else
+  "build-fuzz/fuzz_$mode" -runs="${2:-1000000}" -max_len=65536
+fi

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test (headless: offscreen video,
+# dummy audio). Builds and smoke-runs the fuzz targets too when clang is present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+ctest --test-dir build --output-on-failure -j2
+if command -v clang++ >/dev/null && [ "${K4_SKIP_FUZZ:-0}" != 1 ]; then
+  scripts/fuzz.sh smoke
+fi
