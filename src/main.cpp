@@ -1,1 +1,118 @@
-int main() { return 0; }
+// Entry of the game player: reads the command line, starts the platform layer
+// and runs the game on the project folder.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/config.h"
+#include "app/game.h"
+#include "app/host.h"
+#include "app/shell.h"
+#include "app/winmsg.h"
+#include "platform/sdl_host.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: kestrel4 [options] [STAGE_FILE]\n"
+    "Plays the game project in the current folder (or the one given with --project).\n"
+    "A STAGE_FILE (e.g. data/stg4/stage.stg4_001) opens that stage directly as free play.\n"
+    "\n"
+    "Options:\n"
+    "  --project DIR          the project folder to play (default: the current folder)\n"
+    "  --headless             no visible window (offscreen video, dummy audio), frames not paced;\n"
+    "                         questions are answered with the choice that changes nothing\n"
+    "  --frames N             close normally after N frames\n"
+    "  --answer yes|no        the answer to Yes/No questions when no one can be asked (default no)\n"
+    "  --test-play            started by the editor for test play (sends it the start/end notices)\n"
+    "  --editor-notify PATH   local datagram socket of the editor for those notices\n"
+    "  --help                 this text\n"
+    "  --version              the program and data version\n"
+    "\n"
+    "Keys: arrows move, Z/X buttons, Esc quits at any time, Alt+Enter toggles full screen.\n"
+    "The report log is Report_Game.txt in the project folder.\n";
+
+bool ParseLong(const char* s, long long& out) {
+  char* end = nullptr;
+  out = std::strtoll(s, &end, 10);
+  return end && *end == 0 && out >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace k4;
+  std::string stageFile;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "kestrel4: %s needs %s\n", a.c_str(), what);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("kestrel4 (data version %s)\n", K4_VERSION_TEXT);
+      return 0;
+    } else if (a == "--headless") {
+      g_run.bHeadless = true;
+    } else if (a == "--frames") {
+      if (!ParseLong(next("a number"), g_run.nMaxFrames)) {
+        std::fprintf(stderr, "kestrel4: --frames needs a number of frames\n");
+        return 2;
+      }
+    } else if (a == "--project") {
+      g_run.szProjectDir = next("a folder");
+    } else if (a == "--answer") {
+      const std::string v = next("yes or no");
+      if (v != "yes" && v != "no") {
+        std::fprintf(stderr, "kestrel4: --answer takes yes or no\n");
+        return 2;
+      }
+      g_nHeadlessAnswer = v == "yes" ? IDYES : IDNO;
+    } else if (a == "--test-play") {
+      g_run.bTestPlay = true;
+    } else if (a == "--editor-notify") {
+      g_run.szEditorNotify = next("a socket path");
+    } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
+      std::fprintf(stderr, "kestrel4: unknown option %s (see --help)\n", a.c_str());
+      return 2;
+    } else {
+      stageFile = a;
+    }
+  }
+
+  if (!g_run.szProjectDir.empty()) {
+    if (chdir(g_run.szProjectDir.c_str()) != 0) {
+      std::fprintf(stderr, "kestrel4: cannot open the project folder %s\n", g_run.szProjectDir.c_str());
+      return 1;
+    }
+    // A stage file given relative to where we were started stays reachable.
+  }
+
+  const bool sdlUp = PlatformStartup(g_run.bHeadless);
+  if (!sdlUp && !g_run.bHeadless) {
+    std::fprintf(stderr, "kestrel4: no display could be opened (try --headless)\n");
+    return 1;
+  }
+  cSdlHost host(g_run.bHeadless);
+  if (sdlUp) SetHost(&host);
+
+  cEntryServices services;
+  services.acquireSingleInstance = [] { return AcquireSingleInstance("."); };
+  services.releaseSingleInstance = [] { ReleaseSingleInstance(); };
+  services.createMainWindow = [sdlUp] { return sdlUp ? PlatformCreateMainWindow() : true; };
+
+  const int code = GameMain(stageFile.c_str(), g_run.bTestPlay ? SW_SHOW : SW_SHOWNORMAL, services);
+  SetHost(nullptr);
+  if (sdlUp) PlatformShutdown();
+  return code;
+}

@@ -1,0 +1,122 @@
+#include "app/game.h"
+
+#include <cstdlib>
+
+#include "app/clock.h"
+#include "app/config.h"
+#include "app/host.h"
+#include "app/init_steps.h"
+#include "app/log.h"
+#include "app/scene.h"
+#include "app/shell.h"
+#include "app/sjis.h"
+#include "app/thread.h"
+#include "diag/system_report.h"
+
+namespace k4 {
+
+std::function<void()> g_pfnStageQuit;
+std::function<void()> g_pfnSaveWindowPlacement;
+std::function<void()> g_pfnBgmStop;
+
+int GameMain(const char* commandLine, int showCommand, const cEntryServices& services) {
+  // 1. The two log channels.
+  TraceConfigure("EC_Game.txt", false);
+  if (!ReportCreate("Report_Game.txt")) return 0;
+  // 2.
+  ReportLog("App : ver %s", K4_VERSION_TEXT);
+  ReportMachine();
+  // 3.
+  g_shell.bEditorLaunch = (showCommand == SW_SHOW) ? 1 : 0;
+  // 4. Single instance.
+  if (services.acquireSingleInstance && !services.acquireSingleInstance()) return 0;
+  auto release = [&] {
+    if (services.releaseSingleInstance) services.releaseSingleInstance();
+  };
+  // 5–8. The main window.
+  if (services.createMainWindow && !services.createMainWindow()) {
+    ErrorBox(SJ("ウインドウが生成出来ません！"));
+    release();
+    return 0;
+  }
+  g_shell.bWindowAlive = 1;
+  MarkMainThread();
+  WindowProc(WM_CREATE, 0, 0);
+  // 9.
+  if (g_shell.bEditorLaunch) Host().NotifyEditor(1, 1);
+  // 10.
+  if (!InitGame(commandLine, showCommand)) {
+    UnInitGame();
+    if (g_shell.bEditorLaunch) Host().NotifyEditor(0, 0);
+    g_shell.bWindowAlive = 0;
+    Host().DestroyMainWindow();
+    release();
+    return 0;
+  }
+  // 11.
+  g_shell.bInitDone = 1;
+  g_shell.bMainLoopRunning = 1;
+  if (!thGame.Start([](void* a) { return GameLoop(a); })) {
+    g_shell.bMainLoopRunning = 0;
+    UnInitGame();
+    release();
+    return 0;
+  }
+  thGame.PostThreadMessage(WM_APP);
+  // 12.
+  const int exitCode = MainLoop();
+  UnInitGame();
+  Trace("%s", SJ("UnInitGame後"));
+  release();
+  Trace("%s", SJ("ReleaseMutex後"));
+  return exitCode;
+}
+
+int MainLoop() {
+  g_shell.bMainLoopRunning = 1;
+  for (;;) {
+    Host().PumpEvents();
+    ServePendingSends();
+    MSG msg;
+    if (MainQueue().Peek(msg)) {
+      if (msg.message == WM_QUIT) {
+        g_shell.bMainLoopRunning = 0;
+        g_shell.nExitCode = static_cast<int>(msg.wParam);
+        ServePendingSends();
+        return static_cast<int>(msg.wParam);
+      }
+      WindowProc(msg.message, msg.wParam, msg.lParam);
+    } else if (!g_shell.bAppActive) {
+      Host().WaitEvents(50);
+    }
+    Sleep(1);
+  }
+}
+
+uint32_t GameLoop(void* /*argument*/) {
+  bool framesDone = false;
+  for (;;) {
+    MSG msg;
+    if (cThread::PeekThreadMessage(msg)) {
+      if (msg.message == WM_QUIT) {
+        Trace("GameLoop WM_QUIT!");
+        return 1;
+      }
+      continue;
+    }
+    if (!g_shell.bAppActive || framesDone) {
+      Sleep(1);
+      continue;
+    }
+    if (!Frame()) {
+      PostMessage(WM_CLOSE);
+      return 1;
+    }
+    if (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames) {
+      framesDone = true;
+      PostMessage(WM_CLOSE);
+    }
+  }
+}
+
+}  // namespace k4
