@@ -1,0 +1,182 @@
+// Threads, the close sequence and the requests between the game thread and
+// the main thread.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/game.h"
+#include "app/init_steps.h"
+#include "app/sjis.h"
+#include "app/thread.h"
+#include "fixture.h"
+
+using namespace k4;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ShellThreadTest : public k4test::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    SetClock(nullptr);  // real time: threads sleep for real
+    MarkMainThread();
+  }
+  void TearDown() override {
+    thPause.Exit();
+    thGame.Exit();
+    g_pfnStageQuit = nullptr;
+    ShellTest::TearDown();
+  }
+};
+
+// A thread loop that ends on its quit request, as every loop of the game does.
+uint32_t PollingLoop(void*) {
+  for (;;) {
+    MSG m;
+    if (cThread::PeekThreadMessage(m) && m.message == WM_QUIT) return 1;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+TEST_F(ShellThreadTest, ExitEndsACooperativeThreadQuickly) {
+  cThread t;
+  ASSERT_TRUE(t.Start(PollingLoop));
+  EXPECT_FALSE(t.HasEnded());
+  t.Exit();
+  EXPECT_FALSE(t.IsRunning());
+  EXPECT_FALSE(t.LastExitAbandoned());
+  EXPECT_LT(t.LastExitPolls(), 200);
+}
+
+TEST_F(ShellThreadTest, ExitGivesUpAfterTwoHundredPollsAndNeverHangs) {
+  std::atomic<bool> release{false};
+  cThread t;
+  ASSERT_TRUE(t.Start([&](void*) {
+    while (!release) std::this_thread::sleep_for(1ms);  // deaf to quit requests
+    return 0u;
+  }));
+  const auto start = std::chrono::steady_clock::now();
+  t.Exit();
+  EXPECT_TRUE(t.LastExitAbandoned());
+  EXPECT_EQ(t.LastExitPolls(), 200);
+  EXPECT_FALSE(t.IsRunning());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  release = true;
+  std::this_thread::sleep_for(20ms);  // let the abandoned thread finish before `release` goes away
+}
+
+TEST_F(ShellThreadTest, SuspendHoldsAThreadAtItsNextPoll) {
+  std::atomic<int> polls{0};
+  cThread t;
+  ASSERT_TRUE(t.Start([&](void*) {
+    for (;;) {
+      MSG m;
+      if (cThread::PeekThreadMessage(m) && m.message == WM_QUIT) return 1u;
+      ++polls;
+      std::this_thread::sleep_for(1ms);
+    }
+  }));
+  std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(t.Suspend());
+  std::this_thread::sleep_for(5ms);
+  const int held = polls;
+  std::this_thread::sleep_for(20ms);
+  EXPECT_LE(polls - held, 1);
+  EXPECT_TRUE(t.Resume());
+  std::this_thread::sleep_for(20ms);
+  EXPECT_GT(polls, held + 1);
+  t.Exit();  // Exit resumes first, so a suspended thread ends too
+}
+
+TEST_F(ShellThreadTest, CloseWhilePauseLoopRunsIsDeferredToTheStage) {
+  int stageQuits = 0;
+  g_pfnStageQuit = [&] { ++stageQuits; };
+  ASSERT_TRUE(thPause.Start(PollingLoop));
+  ASSERT_TRUE(thGame.Start(PollingLoop));
+
+  WindowProc(WM_CLOSE, 0, 0);
+  EXPECT_EQ(stageQuits, 1);
+  EXPECT_TRUE(g_shell.bWindowAlive);  // the window is not destroyed yet
+  EXPECT_FALSE(DrainFor(WM_QUIT));
+  thPause.Wait();  // the pause loop ends on its quit request
+  EXPECT_TRUE(thGame.IsRunning());
+
+  // The game thread asks again once the pause loop is gone: now it closes.
+  WindowProc(WM_CLOSE, 0, 0);
+  EXPECT_FALSE(g_shell.bWindowAlive);
+  EXPECT_FALSE(thGame.IsRunning());
+  EXPECT_TRUE(DrainFor(WM_QUIT));
+}
+
+TEST_F(ShellThreadTest, EscapeAlwaysRequestsClose) {
+  WindowProc(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(DrainFor(WM_CLOSE));
+  EXPECT_NE(GetAsyncKeyState(VK_ESCAPE), 0);
+  WindowProc(WM_KEYUP, VK_ESCAPE, 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
+  WindowProc(WM_KEYDOWN, 'Z', 0);
+  EXPECT_FALSE(DrainFor(WM_CLOSE));
+  EXPECT_NE(GetAsyncKeyState('Z') & 0x8000, 0);
+}
+
+TEST_F(ShellThreadTest, ServicesRunOnTheMainThreadForTheGameThread) {
+  std::thread::id servedOn;
+  SetServiceHandler(WM_GAME_PLAYSE, [&](uintptr_t w, intptr_t) {
+    servedOn = std::this_thread::get_id();
+    return static_cast<intptr_t>(w * 2);
+  });
+  std::atomic<intptr_t> result{-1};
+  g_shell.bMainLoopRunning = 1;
+  std::thread game([&] { result = SendMessage(WM_GAME_PLAYSE, 21, 0); });
+  // Main thread: serve until the answer is back.
+  for (int i = 0; i < 2000 && result == -1; ++i) {
+    ServePendingSends();
+    std::this_thread::sleep_for(1ms);
+  }
+  game.join();
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(servedOn, std::this_thread::get_id());
+}
+
+TEST_F(ShellThreadTest, RequestsAreDroppedOnceTheMainThreadStopsServing) {
+  g_shell.bMainLoopRunning = 0;
+  std::atomic<intptr_t> result{-1};
+  std::thread game([&] { result = SendMessage(WM_GAME_BGM, 1, 0); });
+  game.join();
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(ShellThreadTest, WholeRunClosesAfterTheRequestedFrames) {
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(m_dir);
+  g_run.bHeadless = true;
+  g_run.nMaxFrames = 30;
+  cEntryServices services;
+  const int code = GameMain("", SW_SHOWNORMAL, services);
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(code, 0);
+  EXPECT_GE(g_SceneManager.nFrameCount, 30);
+  const std::string report = Report();
+  EXPECT_EQ(report.rfind("App : ver 722\nOS : ", 0), 0u);
+  EXPECT_NE(report.find("CPU : "), std::string::npos);
+  EXPECT_NE(report.find("HD Free : "), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(m_dir / "user_data" / "rpl4"));
+  EXPECT_TRUE(std::filesystem::is_directory(m_dir / "data" / "stg4" / "old_ver"));
+}
+
+TEST_F(ShellThreadTest, MissingFreeStageIsLoggedAndTheTitleOpens) {
+  g_config.szFreeStage = (m_dir / "nothing.stg4_001").string();
+  EXPECT_TRUE(InitStep_StartFreeStage());
+  EXPECT_TRUE(g_config.szFreeStage.empty());
+  EXPECT_EQ(g_SceneManager.nScene, SCENE_TITLE);
+  const std::string line = StrPrintf(SJ("「%s」の読み込みに失敗しました！"), (m_dir / "nothing.stg4_001").c_str());
+  EXPECT_NE(Report().find(line + "\n"), std::string::npos);
+}
+
+TEST_F(ShellThreadTest, VolumeLevelsMapToTheOverrideTable) {
+  const int expected[11] = {-10000, -3000, -2000, -1300, -800, -500, -300, -150, -80, -30, 0};
+  for (int level = 0; level <= 10; ++level) EXPECT_EQ(VolumeLevelToOverride(level), expected[level]);
+}
+
+}  // namespace
