@@ -1,0 +1,492 @@
+#include "data/record.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "data/path.h"
+
+namespace k4 {
+
+uint32_t g_dwDataVersion = DATA_VERSION;
+uint32_t g_dwFileVersion = DATA_VERSION;
+int g_bStripCR = 0;
+
+const char* FieldTypeName(eFieldType t) {
+  switch (t) {
+    case eFieldType::I8: return "i8";
+    case eFieldType::U8: return "u8";
+    case eFieldType::I16: return "i16";
+    case eFieldType::U16: return "u16";
+    case eFieldType::I32: return "i32";
+    case eFieldType::U32: return "u32";
+    case eFieldType::I64: return "i64";
+    case eFieldType::U64: return "u64";
+    case eFieldType::F64: return "f64";
+  }
+  return "?";
+}
+
+uint8_t FieldTypeSize(eFieldType t) {
+  switch (t) {
+    case eFieldType::I8: case eFieldType::U8: return 1;
+    case eFieldType::I16: case eFieldType::U16: return 2;
+    case eFieldType::I32: case eFieldType::U32: return 4;
+    default: return 8;
+  }
+}
+
+namespace {
+
+struct cInlineOpsImpl {
+  static size_t Size(const void*) { return 1; }
+  static cRecord* At(void* m, size_t) { return static_cast<cRecord*>(m); }
+};
+const cTailOps g_inlineOps{&cInlineOpsImpl::Size, nullptr, nullptr, &cInlineOpsImpl::At, nullptr, nullptr};
+
+void StripCR(std::string& s) {
+  if (s.find('\r') == std::string::npos) return;
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != '\r') out.push_back(c);
+  s.swap(out);
+}
+
+}  // namespace
+
+const cTailOps* InlineOps() { return &g_inlineOps; }
+
+void cLayoutBuilder::Inline(const char* name, cRecord& member, uint32_t since) {
+  m_out.tails.push_back({eTailKind::Inline, name, since, Off(&member), eFieldType::U8, 0, 0, &g_inlineOps});
+}
+
+// ---------------------------------------------------------------------------
+// cRecordFile
+
+std::unique_ptr<cRecordFile> cRecordFile::FromBytes(std::string_view bytes) {
+  auto f = std::make_unique<cRecordFile>();
+  f->m_bytes.assign(bytes.data(), bytes.size());
+  uint32_t v = 0;
+  if (!f->GetU32(v)) {
+    f->NoteProblem("file shorter than its version word");
+    v = 0;
+  }
+  g_dwFileVersion = v;
+  return f;
+}
+
+std::unique_ptr<cRecordFile> cRecordFile::ForWriting() {
+  auto f = std::make_unique<cRecordFile>();
+  f->m_bWriting = true;
+  f->PutU32(g_dwDataVersion);
+  return f;
+}
+
+bool cRecordFile::Get(void* dst, size_t n) {
+  if (n > m_bytes.size() - m_pos) {
+    if (!m_bShort) NoteProblem(StrPrintf("file ends at byte %zu, %zu more bytes expected", m_bytes.size(), n));
+    SetShort();
+    return false;
+  }
+  std::memcpy(dst, m_bytes.data() + m_pos, n);
+  m_pos += n;
+  return true;
+}
+
+bool cRecordFile::Skip(size_t n) {
+  if (n > m_bytes.size() - m_pos) {
+    if (!m_bShort) NoteProblem(StrPrintf("file ends at byte %zu, %zu more bytes expected", m_bytes.size(), n));
+    SetShort();
+    return false;
+  }
+  m_pos += n;
+  return true;
+}
+
+void cRecordFile::SetFault(const std::string& what, bool stop) {
+  NoteProblem(what);
+  m_bFault = true;
+  if (stop) {
+    m_bStop = true;
+    m_pos = m_bytes.size();
+  }
+}
+
+cRecordFile* OpenRecordFile(const char* path) {
+  std::string p = (path && *path) ? std::string(path) : std::string("err");
+  if (p.size() >= 260) p.resize(259);
+  std::string host = ResolvePath(p);
+  FILE* fp = std::fopen(host.c_str(), "rb");
+  if (!fp) return nullptr;
+  auto* f = new cRecordFile();
+  f->m_path = host;
+  char buf[65536];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) f->m_bytes.append(buf, got);
+  bool err = std::ferror(fp) != 0;
+  std::fclose(fp);
+  if (err) {
+    delete f;
+    return nullptr;
+  }
+  uint32_t v = 0;
+  if (!f->GetU32(v)) {
+    f->NoteProblem("file shorter than its version word");
+    v = 0;
+  }
+  g_dwFileVersion = v;
+  return f;
+}
+
+cRecordFile* CreateRecordFile(const char* path) {
+  if (!path || !*path) return nullptr;
+  std::string host = ResolvePath(path);
+  std::string temp = host + ".k4tmp";
+  FILE* fp = std::fopen(temp.c_str(), "wb");
+  if (!fp) return nullptr;
+  auto* f = new cRecordFile();
+  f->m_bWriting = true;
+  f->m_path = host;
+  f->m_tempPath = temp;
+  f->m_pTemp = fp;
+  f->PutU32(g_dwDataVersion);
+  return f;
+}
+
+bool CloseRecordFile(cRecordFile* file) {
+  if (!file) return false;
+  bool ok = true;
+  if (file->m_pTemp) {
+    ok = std::fwrite(file->m_bytes.data(), 1, file->m_bytes.size(), file->m_pTemp) == file->m_bytes.size();
+    ok = (std::fflush(file->m_pTemp) == 0) && ok;
+    ok = (std::fclose(file->m_pTemp) == 0) && ok;
+    if (ok) ok = std::rename(file->m_tempPath.c_str(), file->m_path.c_str()) == 0;
+    if (!ok) std::remove(file->m_tempPath.c_str());
+  }
+  delete file;
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// cRecord
+
+void cRecord::Setup(uint32_t) {
+  static const cRecordLayout empty{"cRecord", {}, {}, {}};
+  m_pLayout = &empty;
+}
+
+const cRecordLayout& cRecord::Layout() const {
+  if (!m_pLayout) const_cast<cRecord*>(this)->Setup(g_dwDataVersion);
+  return *m_pLayout;
+}
+
+void cRecord::Read(cRecordFile& file) {
+  Setup(g_dwFileVersion);
+  const cRecordLayout& L = *m_pLayout;
+  uint32_t count = 0;
+  if (file.GetU32(count)) {
+    const int n = static_cast<int>(L.fields.size());
+    bool reported = false;
+    for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
+      const RECFIELD* f;
+      if (i < static_cast<uint32_t>(n)) {
+        f = &L.fields[i];
+      } else {
+        // More entries than this class registered: the guarded table access
+        // reports once, requests the close and falls back to entry 0.
+        if (!reported) {
+          GuardFault('V', i, n, static_cast<long long>(sizeof(RECFIELD)));
+          file.NoteProblem(StrPrintf("%s: %u fields in the file, %d known", L.szClass, count, n));
+          reported = true;
+        }
+        if (n == 0) {
+          file.SetFault(StrPrintf("%s: %u fields in the file, none known", L.szClass, count));
+          break;
+        }
+        f = &L.fields[0];
+      }
+      file.Get(FieldData(*f), static_cast<size_t>(f->nCount) * f->nSize);
+    }
+    if (reported) file.SetFault(file.Problem(), false);
+  }
+  if (file.GetU32(count)) {
+    const int n = static_cast<int>(L.strings.size());
+    bool reported = false;
+    for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
+      const RECSTRING* s;
+      if (i < static_cast<uint32_t>(n)) {
+        s = &L.strings[i];
+      } else {
+        if (!reported) {
+          GuardFault('V', i, n, static_cast<long long>(sizeof(RECSTRING)));
+          file.NoteProblem(StrPrintf("%s: %u strings in the file, %d known", L.szClass, count, n));
+          reported = true;
+        }
+        if (n == 0) {
+          file.SetFault(StrPrintf("%s: %u strings in the file, none known", L.szClass, count));
+          break;
+        }
+        s = &L.strings[0];
+      }
+      uint32_t len = 0;
+      if (!file.GetU32(len)) break;
+      std::string& str = StringRef(*s);
+      if (len <= 1) {
+        // 1 is the empty string; 0 is never written and read as empty too.
+        str.clear();
+        continue;
+      }
+      if (len > file.Left()) {
+        file.NoteProblem(StrPrintf("%s: string of %u bytes, %zu left in the file", L.szClass, len, file.Left()));
+        file.SetShort();
+        break;
+      }
+      const char* p = file.Bytes().data() + file.Pos();
+      size_t textLen = strnlen(p, len);
+      str.assign(p, textLen);
+      file.Skip(len);
+    }
+    if (reported) file.SetFault(file.Problem(), false);
+  }
+  if (g_bStripCR)
+    for (auto& s : L.strings) StripCR(StringRef(s));
+  if (g_dwDataVersion != g_dwFileVersion) Setup(g_dwDataVersion);
+  ReadTail(file);
+}
+
+void cRecord::ReadTail(cRecordFile& file) {
+  for (const RECTAIL& t : m_pLayout->tails) {
+    if (g_dwFileVersion < t.dwSince) continue;
+    if (file.Stopped()) return;
+    void* m = TailData(t);
+    switch (t.kind) {
+      case eTailKind::Value:
+        file.Get(m, static_cast<size_t>(t.nCount) * FieldTypeSize(t.type));
+        break;
+      case eTailKind::Constant: {
+        uint32_t v;
+        // The trailer of the files that predate its check may be missing.
+        if (file.Left() == 0 && g_dwFileVersion < 174) break;
+        file.GetU32(v);
+        break;
+      }
+      case eTailKind::PodList: {
+        uint32_t n = 0;
+        if (!file.GetU32(n)) break;
+        size_t es = FieldTypeSize(t.type);
+        size_t avail = file.Left() / es;
+        size_t take = n;
+        if (take > avail) {
+          file.NoteProblem(StrPrintf("%s.%s: %u elements, room for %zu", m_pLayout->szClass, t.szName, n, avail));
+          take = avail;
+        }
+        t.ops->resize(m, take);
+        if (take) file.Get(t.ops->data(m), take * es);
+        if (take < n) file.SetShort();
+        break;
+      }
+      case eTailKind::RecordList:
+      case eTailKind::PrefixedList: {
+        uint32_t n = 0;
+        if (!file.GetU32(n)) break;
+        const bool prefixed = t.kind == eTailKind::PrefixedList;
+        size_t have = t.ops->size(m);
+        if (have > n) t.ops->resize(m, n), have = n;
+        for (size_t i = 0; i < n; ++i) {
+          if (i >= have) {
+            if (file.Stopped() || file.Left() < detail::kMinBodyBytes + (prefixed ? 4 : 0)) {
+              file.NoteProblem(StrPrintf("%s.%s: %u records, the file ends after %zu", m_pLayout->szClass, t.szName, n, i));
+              file.SetShort();
+              break;
+            }
+            t.ops->resize(m, i + 1);
+            have = i + 1;
+          }
+          if (!detail::ReadListElement(*t.ops->at(m, i), file, prefixed)) break;
+        }
+        break;
+      }
+      case eTailKind::Optional: {
+        uint32_t flag = 0;
+        if (!file.GetU32(flag)) break;
+        if (flag == 0) {
+          t.ops->clear(m);
+          break;
+        }
+        cRecord* r = t.ops->make(m);
+        detail::ReadListElement(*r, file, false);
+        break;
+      }
+      case eTailKind::Inline:
+        detail::ReadListElement(*t.ops->at(m, 0), file, false);
+        break;
+    }
+  }
+}
+
+void cRecord::Write(cRecordFile& file) {
+  Setup(g_dwDataVersion);
+  const cRecordLayout& L = *m_pLayout;
+  file.PutU32(static_cast<uint32_t>(L.fields.size()));
+  for (const RECFIELD& f : L.fields) file.Put(FieldData(f), static_cast<size_t>(f.nCount) * f.nSize);
+  file.PutU32(static_cast<uint32_t>(L.strings.size()));
+  for (const RECSTRING& s : L.strings) {
+    const std::string& str = StringRef(s);
+    // Stored up to the first NUL, as it reads back.
+    size_t len = strnlen(str.data(), str.size());
+    file.PutU32(static_cast<uint32_t>(len + 1));
+    if (len) {
+      file.Put(str.data(), len);
+      file.Put("", 1);
+    }
+  }
+  WriteTail(file);
+}
+
+void cRecord::WriteTail(cRecordFile& file) {
+  for (const RECTAIL& t : m_pLayout->tails) {
+    void* m = TailData(t);
+    switch (t.kind) {
+      case eTailKind::Value:
+        file.Put(m, static_cast<size_t>(t.nCount) * FieldTypeSize(t.type));
+        break;
+      case eTailKind::Constant:
+        file.PutU32(t.dwConst);
+        break;
+      case eTailKind::PodList: {
+        size_t n = t.ops->size(m);
+        file.PutU32(static_cast<uint32_t>(n));
+        if (n) file.Put(t.ops->data(m), n * FieldTypeSize(t.type));
+        break;
+      }
+      case eTailKind::RecordList:
+      case eTailKind::PrefixedList: {
+        size_t n = t.ops->size(m);
+        file.PutU32(static_cast<uint32_t>(n));
+        for (size_t i = 0; i < n; ++i) {
+          if (t.kind == eTailKind::PrefixedList) file.PutU32(0);
+          t.ops->at(m, i)->Write(file);
+        }
+        break;
+      }
+      case eTailKind::Optional: {
+        cRecord* r = t.ops->size(m) ? t.ops->at(m, 0) : nullptr;
+        file.PutU32(r ? 1 : 0);
+        if (r) r->Write(file);
+        break;
+      }
+      case eTailKind::Inline:
+        t.ops->at(m, 0)->Write(file);
+        break;
+    }
+  }
+}
+
+namespace detail {
+bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) {
+  if (prefixed) {
+    uint32_t zero;
+    if (!file.GetU32(zero)) return false;
+  }
+  if (++file.nDepth > cRecordFile::kMaxDepth) {
+    file.SetFault(StrPrintf("records nested deeper than %d levels", cRecordFile::kMaxDepth));
+    --file.nDepth;
+    return false;
+  }
+  r.Read(file);
+  --file.nDepth;
+  return !file.Stopped();
+}
+}  // namespace detail
+
+int cRecord::LoadFromFile(const char* path) {
+  if (!path || !*path) return 0;
+  cRecordFile* f = OpenRecordFile(path);
+  if (!f) return 0;
+  Read(*f);
+  bool ok = !f->Failed();
+  if (!ok) ReportLog("%s : %s", path, f->Problem().c_str());
+  CloseRecordFile(f);
+  return ok ? 1 : 0;
+}
+
+int cRecord::SaveToFile(const char* path) {
+  cRecordFile* f = CreateRecordFile(path);
+  if (!f) return 0;
+  Write(*f);
+  return CloseRecordFile(f) ? 1 : 0;
+}
+
+bool cRecord::ReadFromBytes(std::string_view bytes, std::string* problem) {
+  auto f = cRecordFile::FromBytes(bytes);
+  if (!f->Stopped()) Read(*f);
+  if (problem) *problem = f->Problem();
+  return !f->Failed();
+}
+
+std::string cRecord::WriteToBytes() {
+  auto f = cRecordFile::ForWriting();
+  Write(*f);
+  return f->Bytes();
+}
+
+void cRecord::Reset() {
+  Setup(g_dwDataVersion);
+  for (const RECFIELD& f : m_pLayout->fields) std::memset(FieldData(f), 0, static_cast<size_t>(f.nCount) * f.nSize);
+  for (const RECSTRING& s : m_pLayout->strings) StringRef(s).clear();
+}
+
+void cRecord::CopyFrom(const cRecord& other) {
+  if (&other == this) return;
+  Setup(g_dwDataVersion);
+  const_cast<cRecord&>(other).Setup(g_dwDataVersion);
+  const cRecordLayout& a = *m_pLayout;
+  const cRecordLayout& b = *other.m_pLayout;
+  size_t nf = std::min(a.fields.size(), b.fields.size());
+  for (size_t i = 0; i < nf; ++i) {
+    size_t bytes = std::min(static_cast<size_t>(a.fields[i].nCount) * a.fields[i].nSize,
+                            static_cast<size_t>(b.fields[i].nCount) * b.fields[i].nSize);
+    std::memcpy(FieldData(a.fields[i]), other.FieldData(b.fields[i]), bytes);
+  }
+  size_t ns = std::min(a.strings.size(), b.strings.size());
+  for (size_t i = 0; i < ns; ++i) StringRef(a.strings[i]) = other.StringRef(b.strings[i]);
+}
+
+long long cRecord::GetInt(const void* data, eFieldType type, int elem) {
+  const char* p = static_cast<const char*>(data) + static_cast<size_t>(elem) * FieldTypeSize(type);
+  switch (type) {
+    case eFieldType::I8: { int8_t v; std::memcpy(&v, p, 1); return v; }
+    case eFieldType::U8: { uint8_t v; std::memcpy(&v, p, 1); return v; }
+    case eFieldType::I16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case eFieldType::U16: { uint16_t v; std::memcpy(&v, p, 2); return v; }
+    case eFieldType::I32: { int32_t v; std::memcpy(&v, p, 4); return v; }
+    case eFieldType::U32: { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    case eFieldType::I64: { int64_t v; std::memcpy(&v, p, 8); return v; }
+    case eFieldType::U64: { uint64_t v; std::memcpy(&v, p, 8); return static_cast<long long>(v); }
+    case eFieldType::F64: { double v; std::memcpy(&v, p, 8); return static_cast<long long>(v); }
+  }
+  return 0;
+}
+
+void cRecord::SetInt(void* data, eFieldType type, int elem, long long value) {
+  char* p = static_cast<char*>(data) + static_cast<size_t>(elem) * FieldTypeSize(type);
+  switch (type) {
+    case eFieldType::I8: case eFieldType::U8: { uint8_t v = static_cast<uint8_t>(value); std::memcpy(p, &v, 1); break; }
+    case eFieldType::I16: case eFieldType::U16: { uint16_t v = static_cast<uint16_t>(value); std::memcpy(p, &v, 2); break; }
+    case eFieldType::I32: case eFieldType::U32: { uint32_t v = static_cast<uint32_t>(value); std::memcpy(p, &v, 4); break; }
+    case eFieldType::I64: case eFieldType::U64: { uint64_t v = static_cast<uint64_t>(value); std::memcpy(p, &v, 8); break; }
+    case eFieldType::F64: { double v = static_cast<double>(value); std::memcpy(p, &v, 8); break; }
+  }
+}
+
+double cRecord::GetReal(const void* data, int elem) {
+  double v;
+  std::memcpy(&v, static_cast<const char*>(data) + static_cast<size_t>(elem) * 8, 8);
+  return v;
+}
+
+void cRecord::SetReal(void* data, int elem, double value) {
+  std::memcpy(static_cast<char*>(data) + static_cast<size_t>(elem) * 8, &value, 8);
+}
+
+}  // namespace k4

@@ -1,0 +1,476 @@
+// The persistent record: every data file of a project and of the player is a
+// stream of records that describe their own persistent members.
+//
+// Byte format (little-endian):
+//   file   = uint32 data version of the writer, then the top-level body
+//   body   = uint32 F, F field entries (count x size raw bytes each, no padding),
+//            uint32 S, S strings (uint32 L counting the NUL, then L bytes;
+//            an empty string is L = 1 and no bytes),
+//            then the record's tail items (below) in declaration order.
+//
+// Declaring a record
+// ------------------
+//   class cThing : public cRecordOf<cThing> {
+//    public:
+//     int32_t nWidth = 0;
+//     int16_t nAngle = 0;
+//     uint8_t bMirror = 1;                  // class default
+//     std::string szName;
+//     cGuardedVector<uint8_t> vInherit;
+//     cGuardedVector<cFlow> vFlows;
+//     void Describe(cLayoutBuilder& b) {
+//       b.Field(K4_F(nWidth));
+//       b.Field(K4_F(nAngle));
+//       b.Field(K4_F(bMirror), 158);        // exists from data version 158
+//       b.String(K4_F(szName));
+//       b.PodList(K4_F(vInherit));          // tail: uint32 n + n bytes
+//       b.RecordList(K4_F(vFlows));         // tail: uint32 n + n records
+//     }
+//     void Read(cRecordFile& f) override { cRecord::Read(f); /* fix-ups */ }
+//   };
+//
+// Describe is called once per class; the layout it produces holds member
+// offsets, so records copy and move with the ordinary C++ operations and the
+// tables always describe the object they belong to. Setup(version) selects the
+// entries that existed at that version (entry.since <= version), in
+// declaration (= file) order. Members are initialised by their C++ initialisers,
+// which are the class defaults; Reset() zeroes the registered fields.
+//
+// Tail items are the data a record writes after its default body (coordinates,
+// counted lists of bytes or integers, counted lists of nested records, optional
+// sub-records, embedded record bodies, constant words). Declaring them lets the
+// base Read/Write handle them and lets tools walk every record generically.
+// A tail item with a since version is read only from files of that version or
+// later, and always written.
+//
+// Bad input: every read is bounded by the bytes left in the file. A short file
+// leaves the remaining members as they were and marks the file short; counts are
+// capped by the bytes left, so a corrupt count never allocates more than the file
+// could hold. A field or string count above the registered table logs the guarded
+// access line "err V[%d] ( %d , %d )", requests the close, and reads into entry 0.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "app/guarded.h"
+
+// Name and member in one go: b.Field(K4_F(nWidth)).
+#define K4_F(member) #member, member
+
+namespace k4 {
+
+class cRecord;
+class cRecordFile;
+
+constexpr uint32_t DATA_VERSION = 722;
+// The current data version (722), written into every file.
+extern uint32_t g_dwDataVersion;
+// Version word of the record file most recently opened; all reads and fix-ups use it.
+extern uint32_t g_dwFileVersion;
+// Non-zero: every CR byte is removed from every string read.
+extern int g_bStripCR;
+
+// ---------------------------------------------------------------------------
+// Layout description
+
+enum class eFieldType : uint8_t { I8, U8, I16, U16, I32, U32, I64, U64, F64 };
+const char* FieldTypeName(eFieldType t);  // "i8", "u8", ..., "f64"
+uint8_t FieldTypeSize(eFieldType t);
+
+template <class T>
+constexpr eFieldType FieldTypeOf() {
+  if constexpr (std::is_same_v<T, double>) return eFieldType::F64;
+  else if constexpr (std::is_same_v<T, bool>) static_assert(!sizeof(T), "bool is not a record field");
+  else {
+    static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "record fields are integers or double");
+    using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>;
+    using V = typename U::type;
+    constexpr bool s = std::is_signed_v<V>;
+    if constexpr (sizeof(V) == 1) return s ? eFieldType::I8 : eFieldType::U8;
+    else if constexpr (sizeof(V) == 2) return s ? eFieldType::I16 : eFieldType::U16;
+    else if constexpr (sizeof(V) == 4) return s ? eFieldType::I32 : eFieldType::U32;
+    else return s ? eFieldType::I64 : eFieldType::U64;
+  }
+}
+
+// One entry of the field table.
+struct RECFIELD {
+  const char* szName;
+  uint32_t dwSince;   // first data version with this field (0: always)
+  uint32_t nOffset;   // from the cRecord sub-object
+  int32_t nCount;     // 1 for a scalar, N for a fixed array
+  uint8_t nSize;      // bytes per element
+  eFieldType type;
+};
+
+// One entry of the string table.
+struct RECSTRING {
+  const char* szName;
+  uint32_t dwSince;
+  uint32_t nOffset;   // of a std::string member
+};
+
+// Operations on a list or sub-record member, generated per member type.
+struct cTailOps {
+  size_t (*size)(const void* member) = nullptr;
+  void (*resize)(void* member, size_t n) = nullptr;
+  void* (*data)(void* member) = nullptr;            // pod lists: element storage
+  cRecord* (*at)(void* member, size_t i) = nullptr; // record lists; sub-records (i ignored)
+  cRecord* (*make)(void* member) = nullptr;         // optional sub-record: create a default one
+  void (*clear)(void* member) = nullptr;            // optional sub-record: drop it
+};
+
+enum class eTailKind : uint8_t {
+  Value,        // count x size raw bytes (like a field)
+  PodList,      // uint32 n, then n elements of one integer type
+  RecordList,   // uint32 n, then n record bodies
+  PrefixedList, // uint32 n, then n times: uint32 0 and a record body
+  Optional,     // uint32 0/1, then the record body when 1
+  Inline,       // one record body
+  Constant,     // uint32 constant (written as dwConst, read and ignored)
+};
+
+struct RECTAIL {
+  eTailKind kind;
+  const char* szName;
+  uint32_t dwSince;   // read only from files of this version or later
+  uint32_t nOffset;
+  eFieldType type;    // Value, PodList: element type
+  int32_t nCount;     // Value: elements
+  uint32_t dwConst;   // Constant
+  const cTailOps* ops;
+};
+
+struct cRecordLayout {
+  const char* szClass = "";
+  std::vector<RECFIELD> fields;
+  std::vector<RECSTRING> strings;
+  std::vector<RECTAIL> tails;
+};
+
+template <class V> struct cPodOps;
+template <class V> struct cListOps;
+template <class P> struct cOptOps;
+const cTailOps* InlineOps();
+
+// Collects the declarations of one class (relative to its cRecord sub-object).
+class cLayoutBuilder {
+ public:
+  cLayoutBuilder(cRecordLayout& out, const cRecord* base) : m_out(out), m_base(reinterpret_cast<const char*>(base)) {}
+
+  template <class T>
+  void Field(const char* name, T& member, uint32_t since = 0) {
+    m_out.fields.push_back({name, since, Off(&member), 1, static_cast<uint8_t>(sizeof(T)), FieldTypeOf<T>()});
+  }
+  template <class T, size_t N>
+  void Field(const char* name, T (&member)[N], uint32_t since = 0) {
+    m_out.fields.push_back({name, since, Off(&member), static_cast<int32_t>(N), static_cast<uint8_t>(sizeof(T)), FieldTypeOf<T>()});
+  }
+  template <class T, size_t N>
+  void Field(const char* name, std::array<T, N>& member, uint32_t since = 0) {
+    m_out.fields.push_back({name, since, Off(&member), static_cast<int32_t>(N), static_cast<uint8_t>(sizeof(T)), FieldTypeOf<T>()});
+  }
+  void String(const char* name, std::string& member, uint32_t since = 0) {
+    m_out.strings.push_back({name, since, Off(&member)});
+  }
+  // Tail: a plain value after the body.
+  template <class T>
+  void Value(const char* name, T& member, uint32_t since = 0) {
+    m_out.tails.push_back({eTailKind::Value, name, since, Off(&member), FieldTypeOf<T>(), 1, 0, nullptr});
+  }
+  // Tail: uint32 count and that many integers (cGuardedVector<int> etc.).
+  template <class V>
+  void PodList(const char* name, V& member, uint32_t since = 0) {
+    using T = typename V::value_type;
+    m_out.tails.push_back({eTailKind::PodList, name, since, Off(&member), FieldTypeOf<T>(), 0, 0, &cPodOps<V>::ops});
+  }
+  // Tail: uint32 count and that many records; prefixed: each preceded by a uint32 0.
+  template <class V>
+  void RecordList(const char* name, V& member, bool prefixed = false, uint32_t since = 0) {
+    m_out.tails.push_back({prefixed ? eTailKind::PrefixedList : eTailKind::RecordList, name, since, Off(&member),
+                           eFieldType::U8, 0, 0, &cListOps<V>::ops});
+  }
+  // Tail: uint32 0/1 and, when 1, the record (std::shared_ptr<T> member).
+  template <class P>
+  void Optional(const char* name, P& member, uint32_t since = 0) {
+    m_out.tails.push_back({eTailKind::Optional, name, since, Off(&member), eFieldType::U8, 0, 0, &cOptOps<P>::ops});
+  }
+  // Tail: the body of an embedded record member.
+  void Inline(const char* name, cRecord& member, uint32_t since = 0);
+  // Tail: a constant uint32 (a trailer).
+  void Constant(const char* name, uint32_t value, uint32_t since = 0) {
+    m_out.tails.push_back({eTailKind::Constant, name, since, 0, eFieldType::U32, 1, value, nullptr});
+  }
+
+ private:
+  uint32_t Off(const void* p) const { return static_cast<uint32_t>(reinterpret_cast<const char*>(p) - m_base); }
+  cRecordLayout& m_out;
+  const char* m_base;
+};
+
+// ---------------------------------------------------------------------------
+// Record files
+
+// An open record file. Reading: the whole file is held in memory and every read
+// is bounded by what is left. Writing: bytes are collected and written out by
+// CloseRecordFile (through a temporary file, so a failed write never leaves a
+// half-written file in place of a good one).
+class cRecordFile {
+ public:
+  // Reading from bytes already in memory (tests, tools, fuzzing). Sets g_dwFileVersion.
+  static std::unique_ptr<cRecordFile> FromBytes(std::string_view bytes);
+  // An in-memory writer that starts with the g_dwDataVersion word.
+  static std::unique_ptr<cRecordFile> ForWriting();
+
+  bool IsWriting() const { return m_bWriting; }
+  // Reads n bytes; false (and the destination untouched) when fewer are left.
+  bool Get(void* dst, size_t n);
+  bool GetU32(uint32_t& v) { return Get(&v, 4); }
+  bool Skip(size_t n);
+  size_t Left() const { return m_bytes.size() - m_pos; }
+  size_t Pos() const { return m_pos; }
+  void Put(const void* src, size_t n) { m_bytes.append(static_cast<const char*>(src), n); }
+  void PutU32(uint32_t v) { Put(&v, 4); }
+
+  // Problems met while reading. Short: the file ended before the data did.
+  // Fault: a count above the registered table or nesting beyond the limit.
+  bool Short() const { return m_bShort; }
+  bool Fault() const { return m_bFault; }
+  bool Failed() const { return m_bShort || m_bFault; }
+  // Reading cannot go on (the end was reached or a fault stopped it).
+  bool Stopped() const { return m_bShort || m_bStop; }
+  void SetShort() { m_bShort = true; m_pos = m_bytes.size(); }
+  // A data error; stop = nothing more is read from this file.
+  void SetFault(const std::string& what, bool stop = true);
+  // First problem as text ("" when none), for reports and the data tool.
+  const std::string& Problem() const { return m_problem; }
+  void NoteProblem(const std::string& what) { if (m_problem.empty()) m_problem = what; }
+
+  const std::string& Bytes() const { return m_bytes; }
+  std::string& MutableBytes() { return m_bytes; }
+  const std::string& Path() const { return m_path; }
+
+  // Nesting guard for records that nest themselves (flows in commands).
+  int nDepth = 0;
+  static constexpr int kMaxDepth = 256;
+
+ private:
+  friend cRecordFile* OpenRecordFile(const char* path);
+  friend cRecordFile* CreateRecordFile(const char* path);
+  friend bool CloseRecordFile(cRecordFile* file);
+  std::string m_bytes;
+  size_t m_pos = 0;
+  bool m_bWriting = false;
+  bool m_bShort = false;
+  bool m_bFault = false;
+  bool m_bStop = false;
+  std::string m_problem;
+  std::string m_path;       // host path
+  FILE* m_pTemp = nullptr;  // writing: the temporary file
+  std::string m_tempPath;
+};
+
+// Opens a record file for reading (path as the program writes it, "\" allowed,
+// resolved by ResolvePath) and reads its version word into g_dwFileVersion.
+// Null or empty path: "err" (fails). Returns null when the file cannot be opened.
+// A file shorter than 4 bytes opens, with g_dwFileVersion 0 and marked short.
+cRecordFile* OpenRecordFile(const char* path);
+// Creates a record file for writing and puts g_dwDataVersion first. Null on failure.
+cRecordFile* CreateRecordFile(const char* path);
+// Closes (and deletes) the handle; null is ignored. For a writer this is where the
+// bytes reach the disk: false when they could not be written (the old file stays).
+bool CloseRecordFile(cRecordFile* file);
+
+// ---------------------------------------------------------------------------
+// The record base
+
+class cRecord {
+ public:
+  cRecord() = default;
+  cRecord(const cRecord&) = default;
+  cRecord& operator=(const cRecord&) = default;
+  cRecord(cRecord&&) = default;
+  cRecord& operator=(cRecord&&) = default;
+  virtual ~cRecord() = default;
+
+  // Does nothing (kept as the second slot of every record).
+  virtual void Idle() {}
+  // Selects the tables of data version `version`. The base registers nothing.
+  virtual void Setup(uint32_t version);
+  // Reads the body (fields, strings, tail items). Overrides call this first and
+  // then apply their fix-ups.
+  virtual void Read(cRecordFile& file);
+  // Writes the body in the current layout.
+  virtual void Write(cRecordFile& file);
+
+  // 1 when the file opened (and was read through without a fault or early end), else 0.
+  int LoadFromFile(const char* path);
+  // 1 when the file was written completely, else 0 (an existing file is then left as it was).
+  int SaveToFile(const char* path);
+  // Current tables; every field zero, every string empty. Tail items are untouched.
+  void Reset();
+  // Copies registered fields and strings from a record of the same class.
+  void CopyFrom(const cRecord& other);
+
+  // Reads/writes the record alone from/to bytes (version word first).
+  // Read: false when the bytes were short or faulty (the record keeps what was read).
+  bool ReadFromBytes(std::string_view bytes, std::string* problem = nullptr);
+  std::string WriteToBytes();
+
+  // --- Introspection (tools, tests) -------------------------------------
+  const cRecordLayout& Layout() const;   // tables of the version last set up
+  const char* ClassName() const { return Layout().szClass; }
+  // Address of a field entry's data, a string, or a tail member.
+  void* FieldData(const RECFIELD& f) { return reinterpret_cast<char*>(this) + f.nOffset; }
+  const void* FieldData(const RECFIELD& f) const { return reinterpret_cast<const char*>(this) + f.nOffset; }
+  std::string& StringRef(const RECSTRING& s) { return *reinterpret_cast<std::string*>(reinterpret_cast<char*>(this) + s.nOffset); }
+  const std::string& StringRef(const RECSTRING& s) const {
+    return *reinterpret_cast<const std::string*>(reinterpret_cast<const char*>(this) + s.nOffset);
+  }
+  void* TailData(const RECTAIL& t) { return reinterpret_cast<char*>(this) + t.nOffset; }
+  // Element `elem` of a field (or Value tail) as an integer / a real.
+  static long long GetInt(const void* data, eFieldType type, int elem);
+  static void SetInt(void* data, eFieldType type, int elem, long long value);
+  static double GetReal(const void* data, int elem);
+  static void SetReal(void* data, int elem, double value);
+
+ protected:
+  const cRecordLayout* m_pLayout = nullptr;
+
+ private:
+  void ReadTail(cRecordFile& file);
+  void WriteTail(cRecordFile& file);
+};
+
+// Layouts per class and version, built once from T::Describe.
+template <class T>
+class cLayoutSet {
+ public:
+  static const cRecordLayout& For(uint32_t version, T* object) {
+    static const cLayoutSet set(object);
+    for (auto it = set.m_steps.rbegin(); it != set.m_steps.rend(); ++it)
+      if (version >= it->first) return it->second;
+    return set.m_steps.front().second;
+  }
+
+ private:
+  explicit cLayoutSet(T* object) {
+    cRecordLayout full;
+    cLayoutBuilder b(full, static_cast<const cRecord*>(object));
+    object->Describe(b);
+    full.szClass = T::kClassName;
+    // One layout per distinct since-version: the entries that existed from then on.
+    std::vector<uint32_t> sinces{0};
+    for (auto& f : full.fields) sinces.push_back(f.dwSince);
+    for (auto& s : full.strings) sinces.push_back(s.dwSince);
+    std::sort(sinces.begin(), sinces.end());
+    sinces.erase(std::unique(sinces.begin(), sinces.end()), sinces.end());
+    for (uint32_t v : sinces) {
+      cRecordLayout l;
+      l.szClass = full.szClass;
+      for (auto& f : full.fields) if (v >= f.dwSince) l.fields.push_back(f);
+      for (auto& s : full.strings) if (v >= s.dwSince) l.strings.push_back(s);
+      l.tails = full.tails;
+      m_steps.emplace_back(v, std::move(l));
+    }
+  }
+  std::vector<std::pair<uint32_t, cRecordLayout>> m_steps;
+};
+
+// Base for concrete records: T provides `static constexpr const char* kClassName`
+// and `void Describe(cLayoutBuilder&)`.
+template <class T>
+class cRecordOf : public cRecord {
+ public:
+  void Setup(uint32_t version) override { m_pLayout = &cLayoutSet<T>::For(version, static_cast<T*>(this)); }
+};
+
+// ---------------------------------------------------------------------------
+// Counted arrays of records
+
+// Reads uint32 N, then N records into v. Elements beyond N are dropped; elements
+// below N are kept and overwritten by their Read; new ones start as default
+// records. A count larger than the rest of the file could hold is capped: reading
+// stops where the file ends (the file is then marked short).
+template <class V>
+void ReadRecordArray(V& v, cRecordFile& file, bool prefixed = false);
+template <class V>
+void WriteRecordArray(V& v, cRecordFile& file, bool prefixed = false);
+
+// --- implementation details ------------------------------------------------
+
+namespace detail {
+// Reads one record of a counted list; false when the file has ended.
+bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed);
+// Smallest number of bytes a record body can take (two counts).
+constexpr size_t kMinBodyBytes = 8;
+}  // namespace detail
+
+template <class V>
+void ReadRecordArray(V& v, cRecordFile& file, bool prefixed) {
+  uint32_t n = 0;
+  if (!file.GetU32(n)) { v.clear(); return; }
+  auto& raw = [&]() -> auto& {
+    if constexpr (requires { v.raw(); }) return v.raw(); else return v;
+  }();
+  if (raw.size() > n) raw.resize(n);
+  size_t cap = file.Left() / (detail::kMinBodyBytes + (prefixed ? 4 : 0));
+  if (n > raw.size()) raw.reserve(raw.size() + std::min<size_t>(n - raw.size(), cap));
+  for (size_t i = 0; i < n; ++i) {
+    if (i >= raw.size()) {
+      // A new element needs at least an empty body; a count beyond the file ends here.
+      if (file.Stopped() || file.Left() < detail::kMinBodyBytes) { file.SetShort(); break; }
+      raw.emplace_back();
+    }
+    if (!detail::ReadListElement(raw[i], file, prefixed)) break;
+  }
+}
+
+template <class V>
+void WriteRecordArray(V& v, cRecordFile& file, bool prefixed) {
+  file.PutU32(static_cast<uint32_t>(v.size()));
+  for (auto& r : v) {
+    if (prefixed) file.PutU32(0);
+    r.Write(file);
+  }
+}
+
+template <class V>
+struct cPodOps {
+  using T = typename V::value_type;
+  static size_t Size(const void* m) { return static_cast<const V*>(m)->size(); }
+  static void Resize(void* m, size_t n) { static_cast<V*>(m)->resize(n); }
+  static void* Data(void* m) { return static_cast<V*>(m)->data(); }
+  static inline const cTailOps ops{&Size, &Resize, &Data, nullptr, nullptr, nullptr};
+};
+
+template <class V>
+struct cListOps {
+  static size_t Size(const void* m) { return static_cast<const V*>(m)->size(); }
+  static void Resize(void* m, size_t n) { static_cast<V*>(m)->resize(n); }
+  static cRecord* At(void* m, size_t i) {
+    auto* v = static_cast<V*>(m);
+    if constexpr (requires { v->raw(); }) return &v->raw()[i]; else return &(*v)[i];
+  }
+  static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr};
+};
+
+template <class P>
+struct cOptOps {
+  using T = typename P::element_type;
+  static size_t Size(const void* m) { return *static_cast<const P*>(m) ? 1 : 0; }
+  static cRecord* At(void* m, size_t) { return static_cast<P*>(m)->get(); }
+  static cRecord* Make(void* m) { *static_cast<P*>(m) = std::make_shared<T>(); return static_cast<P*>(m)->get(); }
+  static void Clear(void* m) { static_cast<P*>(m)->reset(); }
+  static inline const cTailOps ops{&Size, nullptr, nullptr, &At, &Make, &Clear};
+};
+
+}  // namespace k4

@@ -1,0 +1,34 @@
+// Byte-by-byte fixture writer for the data tests: every value is spelled out in
+// little-endian order here, never produced by the code under test.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+namespace k4test {
+
+class cBytes {
+ public:
+  cBytes& u8(unsigned v) { s.push_back(static_cast<char>(v & 0xFF)); return *this; }
+  cBytes& i16(int v) { return u8(v).u8(v >> 8); }
+  cBytes& u32(uint32_t v) { return u8(v).u8(v >> 8).u8(v >> 16).u8(v >> 24); }
+  cBytes& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
+  cBytes& f64(double d) { uint64_t v; std::memcpy(&v, &d, 8); return u32(static_cast<uint32_t>(v)).u32(static_cast<uint32_t>(v >> 32)); }
+  // A stored string: uint32 length with the NUL, the bytes and the NUL (empty: just 1).
+  cBytes& str(const std::string& t) {
+    if (t.empty()) return u32(1);
+    u32(static_cast<uint32_t>(t.size() + 1));
+    s += t;
+    return u8(0);
+  }
+  cBytes& raw(const std::string& t) { s += t; return *this; }
+  cBytes& bytes(std::initializer_list<unsigned> l) { for (unsigned b : l) u8(b); return *this; }
+  cBytes& fill(size_t n, unsigned b) { for (size_t i = 0; i < n; ++i) u8(b); return *this; }
+  size_t size() const { return s.size(); }
+  operator std::string() const { return s; }
+  operator std::string_view() const { return s; }
+  std::string s;
+};
+
+}  // namespace k4test

@@ -1,0 +1,255 @@
+// The record base: byte format, version rules, copy safety, bounded reads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/log.h"
+#include "app/shell.h"
+#include "bytes.h"
+#include "data/record.h"
+
+using k4test::cBytes;
+using namespace k4;
+
+namespace {
+
+class cEmpty : public cRecordOf<cEmpty> {
+ public:
+  static constexpr const char* kClassName = "cEmpty";
+  void Describe(cLayoutBuilder&) {}
+};
+
+class cChild : public cRecordOf<cChild> {
+ public:
+  static constexpr const char* kClassName = "cChild";
+  int32_t nValue = 7;
+  void Describe(cLayoutBuilder& b) { b.Field(K4_F(nValue)); }
+};
+
+class cSample : public cRecordOf<cSample> {
+ public:
+  static constexpr const char* kClassName = "cSample";
+  int32_t nA = 0;
+  int16_t nB = 0;
+  uint8_t bNew = 9;            // from version 200
+  double dReal = 0.5;
+  int16_t aTriple[3] = {0, 0, 0};
+  std::string szName;
+  std::string szLate;          // from version 300
+  int16_t nX = 0;
+  cGuardedVector<uint8_t> vFlags;
+  cGuardedVector<cChild> vChildren;
+  std::shared_ptr<cChild> pOpt;
+  void Describe(cLayoutBuilder& b) {
+    b.Field(K4_F(nA));
+    b.Field(K4_F(nB));
+    b.Field(K4_F(bNew), 200);
+    b.Field(K4_F(dReal));
+    b.Field(K4_F(aTriple));
+    b.String(K4_F(szName));
+    b.String(K4_F(szLate), 300);
+    b.Value(K4_F(nX));
+    b.PodList(K4_F(vFlags));
+    b.RecordList(K4_F(vChildren));
+    b.Optional(K4_F(pOpt));
+  }
+};
+
+std::string Header(uint32_t version) { return cBytes().u32(version); }
+
+// The body of a cSample at the current version, spelled out.
+cBytes SampleBody(int32_t a, int16_t b, uint8_t n, double d, const std::string& name) {
+  cBytes x;
+  x.u32(5).i32(a).i16(b).u8(n).f64(d).i16(1).i16(2).i16(3);
+  x.u32(2).str(name).str("");
+  x.i16(-5);                       // nX
+  x.u32(2).bytes({1, 0});          // flags
+  x.u32(1).u32(1).i32(42).u32(0);  // one child
+  x.u32(0);                        // no optional record
+  return x;
+}
+
+class RecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_dwDataVersion = 722;
+    g_bStripCR = 0;
+  }
+};
+
+TEST_F(RecordTest, EmptyRecordWritesTwoZeroCounts) {
+  cEmpty e;
+  EXPECT_EQ(e.WriteToBytes(), Header(722) + std::string(cBytes().u32(0).u32(0)));
+}
+
+TEST_F(RecordTest, StringsAreStoredWithTheirNul) {
+  cSample s;
+  s.szName = "abc";
+  std::string bytes = s.WriteToBytes();
+  // version, F, 4+2+1+8+6 field bytes, S, then the first string
+  size_t at = 4 + 4 + 21 + 4;
+  EXPECT_EQ(bytes.substr(at, 8), std::string(cBytes().u32(4).raw("abc").u8(0)));
+  EXPECT_EQ(bytes.substr(at + 8, 4), std::string(cBytes().u32(1)));  // empty string: length 1 only
+}
+
+TEST_F(RecordTest, ReadsEveryPartAndWritesTheSameBytes) {
+  std::string file = Header(722) + std::string(SampleBody(-3, 300, 4, 2.25, "name"));
+  cSample s;
+  ASSERT_TRUE(s.ReadFromBytes(file));
+  EXPECT_EQ(s.nA, -3);
+  EXPECT_EQ(s.nB, 300);
+  EXPECT_EQ(s.bNew, 4);
+  EXPECT_EQ(s.dReal, 2.25);
+  EXPECT_EQ(s.aTriple[2], 3);
+  EXPECT_EQ(s.szName, "name");
+  EXPECT_EQ(s.nX, -5);
+  ASSERT_EQ(s.vFlags.size(), 2);
+  EXPECT_EQ(s.vFlags[0], 1);
+  ASSERT_EQ(s.vChildren.size(), 1);
+  EXPECT_EQ(s.vChildren[0].nValue, 42);
+  EXPECT_FALSE(s.pOpt);
+  EXPECT_EQ(s.WriteToBytes(), file);
+}
+
+TEST_F(RecordTest, OlderVersionReadsItsLayoutAndWritesTheCurrentOne) {
+  // Version 150: no bNew field, no late string.
+  cBytes old;
+  old.u32(150).u32(4).i32(1).i16(2).f64(1.5).i16(0).i16(0).i16(0);
+  old.u32(1).str("x").i16(0).u32(0).u32(0).u32(0);
+  cSample s;
+  ASSERT_TRUE(s.ReadFromBytes(old));
+  EXPECT_EQ(s.bNew, 9) << "a field the file predates keeps its default";
+  EXPECT_EQ(s.dReal, 1.5);
+  EXPECT_EQ(s.szName, "x");
+  EXPECT_EQ(s.Layout().fields.size(), 5u) << "tables are back in the current layout";
+  cSample fresh;
+  fresh.nA = 1, fresh.nB = 2, fresh.dReal = 1.5, fresh.szName = "x";
+  EXPECT_EQ(s.WriteToBytes(), fresh.WriteToBytes());
+}
+
+TEST_F(RecordTest, FewerFieldsInTheFileKeepTheDefaults) {
+  cBytes f;
+  f.u32(722).u32(1).i32(11).u32(0).i16(0).u32(0).u32(0).u32(0);
+  cSample s;
+  ASSERT_TRUE(s.ReadFromBytes(f));
+  EXPECT_EQ(s.nA, 11);
+  EXPECT_EQ(s.bNew, 9);
+  EXPECT_EQ(s.dReal, 0.5);
+}
+
+TEST_F(RecordTest, CarriageReturnsAreStrippedWhenAsked) {
+  g_bStripCR = 1;
+  cBytes f;
+  f.u32(722).u32(0).u32(1).str("A\r\nB").i16(0).u32(0).u32(0).u32(0);
+  cSample s;
+  ASSERT_TRUE(s.ReadFromBytes(f));
+  EXPECT_EQ(s.szName, "A\nB");
+  g_bStripCR = 0;
+}
+
+TEST_F(RecordTest, CopiesKeepTheirOwnTables) {
+  cSample a;
+  a.nA = 5;
+  a.szName = "a";
+  a.vChildren.resize(2);
+  cSample b = a;
+  b.nA = 6;
+  b.szName = "b";
+  a.Reset();
+  EXPECT_EQ(b.nA, 6) << "reset of the original must not reach the copy";
+  EXPECT_EQ(b.szName, "b");
+  cSample c;
+  c.CopyFrom(b);
+  EXPECT_EQ(c.nA, 6);
+  EXPECT_EQ(c.szName, "b");
+  EXPECT_EQ(c.vChildren.size(), 0) << "CopyFrom copies only the tables";
+  cSample moved = std::move(b);
+  moved.nB = 77;
+  EXPECT_EQ(moved.WriteToBytes().size(), c.WriteToBytes().size() + 2 * 12);
+}
+
+TEST_F(RecordTest, ShortFilesAreReportedAndKeepWhatWasRead) {
+  std::string full = Header(722) + std::string(SampleBody(1, 2, 3, 4.0, "n"));
+  for (size_t cut : {size_t(0), size_t(2), size_t(6), size_t(10), full.size() - 1}) {
+    cSample s;
+    std::string problem;
+    EXPECT_FALSE(s.ReadFromBytes(full.substr(0, cut), &problem)) << cut;
+    EXPECT_FALSE(problem.empty()) << cut;
+  }
+  cSample s;
+  s.ReadFromBytes(full.substr(0, 12));  // version, count and nA
+  EXPECT_EQ(s.nA, 1);
+  EXPECT_EQ(s.nB, 0) << "members past the end stay as they were";
+}
+
+TEST_F(RecordTest, HugeCountsDoNotAllocate) {
+  struct Case { const char* what; cBytes bytes; };
+  Case cases[] = {
+      {"pod list", cBytes().u32(722).u32(0).u32(0).i16(0).u32(0xFFFFFFFF)},
+      {"record list", cBytes().u32(722).u32(0).u32(0).i16(0).u32(0).u32(0xFFFFFFF0).u32(0).u32(0)},
+      {"string length", cBytes().u32(722).u32(0).u32(1).u32(0xFFFFFFFF).raw("abc")},
+  };
+  for (auto& c : cases) {
+    cSample s;
+    EXPECT_FALSE(s.ReadFromBytes(c.bytes)) << c.what;
+    EXPECT_LE(s.vFlags.size(), 8) << c.what;
+    EXPECT_LE(s.vChildren.size(), 1) << c.what;
+  }
+}
+
+TEST_F(RecordTest, TooManyFieldsIsAGuardedFault) {
+  auto dir = std::filesystem::temp_directory_path() / "k4_record_test";
+  std::filesystem::create_directories(dir);
+  ReportCreate((dir / "Report_Game.txt").c_str());
+  cBytes f;
+  f.u32(722).u32(6).i32(1).i16(2).u8(3).f64(4).i16(5).i16(6).i16(7).i32(99).u32(0).i16(0).u32(0).u32(0).u32(0);
+  cChild c;
+  cSample s;
+  EXPECT_FALSE(s.ReadFromBytes(f));
+  EXPECT_EQ(s.nA, 99) << "the extra entry falls back to entry 0";
+  std::ifstream in(dir / "Report_Game.txt");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("err V[5] ( 5 , "), std::string::npos) << log;
+  // A class without fields cannot fall back: the read stops there.
+  cEmpty e;
+  EXPECT_FALSE(e.ReadFromBytes(cBytes().u32(722).u32(1).i32(0).u32(0)));
+  ResetLog();
+}
+
+TEST_F(RecordTest, OptionalSubRecordFollowsItsFlag) {
+  cBytes f = cBytes().u32(722).u32(0).u32(0).i16(0).u32(0).u32(0).u32(1).u32(1).i32(-8).u32(0);
+  cSample s;
+  ASSERT_TRUE(s.ReadFromBytes(f));
+  ASSERT_TRUE(s.pOpt);
+  EXPECT_EQ(s.pOpt->nValue, -8);
+  // Writing at 722 adds the fields the old file lacked, in the current layout.
+  cSample t;
+  ASSERT_TRUE(t.ReadFromBytes(s.WriteToBytes()));
+  EXPECT_EQ(t.pOpt->nValue, -8);
+}
+
+TEST_F(RecordTest, LoadAndSaveThroughFiles) {
+  auto dir = std::filesystem::temp_directory_path() / "k4_record_files";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "Data");
+  std::string path = (dir / "Data" / "Thing.dat").string();
+  cSample s;
+  s.nA = 123;
+  ASSERT_EQ(s.SaveToFile(path.c_str()), 1);
+  // Written with backslashes and another letter case, as a Windows project would.
+  std::string windowsStyle = (dir / "data").string() + "\\THING.DAT";
+  cSample r;
+  ASSERT_EQ(r.LoadFromFile(windowsStyle.c_str()), 1);
+  EXPECT_EQ(r.nA, 123);
+  EXPECT_EQ(r.LoadFromFile(""), 0);
+  EXPECT_EQ(r.LoadFromFile(nullptr), 0);
+  EXPECT_EQ(r.nA, 123) << "a failed load leaves the record alone";
+  // Saving into a folder that does not exist fails and leaves nothing behind.
+  EXPECT_EQ(s.SaveToFile((dir / "none" / "x.dat").c_str()), 0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
