@@ -104,7 +104,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   cSdlHost host(g_run.bHeadless);
-  if (sdlUp) SetHost(&host);
+  if (sdlUp) {
+    SetHost(&host);
+    InstallDisplayReport();
+  }
 
   cEntryServices services;
   services.acquireSingleInstance = [] { return AcquireSingleInstance("."); };

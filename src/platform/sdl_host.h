@@ -45,3 +45,8 @@ class cSdlHost : public cHost {
 };
 
 }  // namespace k4
+
+namespace k4 {
+// Lets the report log describe the display from SDL and the GL driver.
+void InstallDisplayReport();
+}  // namespace k4
