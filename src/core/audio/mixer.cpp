@@ -99,7 +99,12 @@ std::shared_ptr<cMixVoice> cMixer::AddVoice(std::shared_ptr<const cPcm> pcm) {
 
 void cMixer::RemoveVoice(const std::shared_ptr<cMixVoice>& voice) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_voices.erase(std::remove(m_voices.begin(), m_voices.end(), voice), m_voices.end());
+  m_voices.erase(std::remove_if(m_voices.begin(), m_voices.end(),
+                                [&](const std::weak_ptr<cMixVoice>& w) {
+                                  auto v = w.lock();
+                                  return !v || v == voice;
+                                }),
+                 m_voices.end());
 }
 
 void cMixer::AddSource(cMixSource* source) {
@@ -119,7 +124,14 @@ void cMixer::Render(float* out, int frames) {
   const int rate = Rate();
   std::lock_guard<std::mutex> lock(m_mutex);
   auto t0 = Clock::now();
-  for (auto& v : m_voices) v->Mix(out, frames, rate);
+  bool expired = false;
+  for (auto& w : m_voices) {
+    if (auto v = w.lock()) v->Mix(out, frames, rate);
+    else expired = true;
+  }
+  if (expired)
+    m_voices.erase(std::remove_if(m_voices.begin(), m_voices.end(), [](const auto& w) { return w.expired(); }),
+                   m_voices.end());
   auto t1 = Clock::now();
   for (cMixSource* src : m_sources) src->Mix(out, frames, rate);
   auto t2 = Clock::now();
@@ -142,7 +154,10 @@ void cMixer::ResetStats() {
 
 int cMixer::VoiceCount() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return static_cast<int>(m_voices.size());
+  int n = 0;
+  for (auto& w : m_voices)
+    if (!w.expired()) ++n;
+  return n;
 }
 
 cMixer& AudioMixer() {

@@ -76,6 +76,7 @@ class cMixer {
   void SetRate(int rate);
   int Rate() const { return m_nRate.load(std::memory_order_relaxed); }
 
+  // The mixer does not keep a voice alive: it plays while its owner holds it.
   std::shared_ptr<cMixVoice> AddVoice(std::shared_ptr<const cPcm> pcm);
   void RemoveVoice(const std::shared_ptr<cMixVoice>& voice);
   void AddSource(cMixSource* source);
@@ -98,7 +99,7 @@ class cMixer {
  private:
   std::atomic<int> m_nRate{44100};
   std::mutex m_mutex;  // the lists; held by Render while it runs
-  std::vector<std::shared_ptr<cMixVoice>> m_voices;
+  std::vector<std::weak_ptr<cMixVoice>> m_voices;
   std::vector<cMixSource*> m_sources;
   cStats m_stats;
 };

@@ -17,7 +17,6 @@ namespace {
 struct cSoundEngine {
   bool bStarted = false;
   std::unique_ptr<cAudioOutput> output;
-  cGuardedVector<cSoundSlot>* pSlots = nullptr;
 };
 cSoundEngine g_ds;
 
@@ -74,9 +73,7 @@ void DS_Release() {
   // The output stops pulling first, so no voice is in use while it is freed.
   g_ds.output->Close();
   g_ds.output.reset();
-  if (g_ds.pSlots)
-    for (cSoundSlot& slot : *g_ds.pSlots) DS_FreeSound(slot);
-  g_ds.pSlots = nullptr;
+  for (cSoundSlot& slot : g_soundSlots) DS_FreeSound(slot);
   g_ds.bStarted = false;
 }
 
@@ -84,7 +81,6 @@ bool DS_IsStarted() { return g_ds.bStarted; }
 const char* DS_OutputName() { return g_ds.output ? g_ds.output->Name() : ""; }
 
 void DS_LoadSounds(cGuardedVector<cSoundSlot>& slots, const cGuardedVector<cSoundDesc>& descs, int nVolumeOverride) {
-  g_ds.pSlots = &slots;
   if (slots.size() < descs.size()) slots.resize(static_cast<size_t>(descs.size()));
   for (int i = 0; i < descs.size(); ++i) {
     cSoundSlot& slot = slots[i];
