@@ -13,6 +13,7 @@
 #include "app/host.h"
 #include "app/log.h"
 #include "app/shell.h"
+#include "app/sjis.h"
 #include "gfx/dd.h"
 
 namespace k4test {
