@@ -82,7 +82,7 @@ std::string ResolvePath(const std::string& path) {
   std::string out;
   size_t pos = 0;
   if (!p.empty() && p[0] == '/') {
-    out = "/";
+    out.assign(1, '/');
     pos = 1;
   } else {
     out = g_shell.szProjectDir;
