@@ -130,7 +130,12 @@ bool SmfBuildSongImage(const uint8_t* data, size_t size, const std::string& name
         size_t lenPos = pos;
         if (!ReadVarLen(data, size, pos, length)) break;
         if (length > size - pos) break;
-        events.push_back({time, status, static_cast<uint32_t>(lenPos), static_cast<uint32_t>(pos + length - lenPos)});
+        // A message that cannot fit one stream buffer could never be played.
+        if (12 + ((static_cast<uint64_t>(length) + 1 + 3) & ~3ull) > kStreamBufferBytes) {
+          ReportLog(SJ("Midi %s Init %uバイトのシステムエクスクルーシブはバッファに入らないため省きます"), nm, length + 1);
+        } else {
+          events.push_back({time, status, static_cast<uint32_t>(lenPos), static_cast<uint32_t>(pos + length - lenPos)});
+        }
         pos += length;
       } else if (status >= 0x80 && status < 0xF0) {
         const int n = ChannelDataBytes(status);
