@@ -82,15 +82,10 @@ std::unique_ptr<cRecordFile> cRecordFile::ForWriting() {
   return f;
 }
 
-bool cRecordFile::Get(void* dst, size_t n) {
-  if (n > m_bytes.size() - m_pos) {
-    if (!m_bShort) NoteProblem(StrPrintf("file ends at byte %zu, %zu more bytes expected", m_bytes.size(), n));
-    SetShort();
-    return false;
-  }
-  std::memcpy(dst, m_bytes.data() + m_pos, n);
-  m_pos += n;
-  return true;
+bool cRecordFile::GetPastEnd(size_t n) {
+  if (!m_bShort) NoteProblem(StrPrintf("file ends at byte %zu, %zu more bytes expected", m_bytes.size(), n));
+  SetShort();
+  return false;
 }
 
 bool cRecordFile::Skip(size_t n) {
@@ -120,6 +115,11 @@ cRecordFile* OpenRecordFile(const char* path) {
   if (!fp) return nullptr;
   auto* f = new cRecordFile();
   f->m_path = host;
+  if (std::fseek(fp, 0, SEEK_END) == 0) {
+    long size = std::ftell(fp);
+    if (size > 0) f->m_bytes.reserve(static_cast<size_t>(size));
+    std::fseek(fp, 0, SEEK_SET);
+  }
   char buf[65536];
   size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) f->m_bytes.append(buf, got);
@@ -171,7 +171,7 @@ bool CloseRecordFile(cRecordFile* file) {
 // cRecord
 
 void cRecord::Setup(uint32_t) {
-  static const cRecordLayout empty{"cRecord", {}, {}, {}};
+  static const cRecordLayout empty{"cRecord", 0, {}, {}, {}};
   m_pLayout = &empty;
 }
 
@@ -184,7 +184,28 @@ void cRecord::Read(cRecordFile& file) {
   Setup(g_dwFileVersion);
   const cRecordLayout& L = *m_pLayout;
   uint32_t count = 0;
-  if (file.GetU32(count)) {
+  if (file.GetU32(count) && count == L.fields.size() && file.Left() >= L.nFieldBytes) {
+    // The common case: the file has exactly the registered entries.
+    const char* src = file.Cursor();
+    char* self = reinterpret_cast<char*>(this);
+    for (const RECFIELD& f : L.fields) {
+      char* dst = self + f.nOffset;
+      if (f.nCount == 1) {
+        switch (f.nSize) {
+          case 1: *dst = *src; break;
+          case 2: std::memcpy(dst, src, 2); break;
+          case 4: std::memcpy(dst, src, 4); break;
+          default: std::memcpy(dst, src, 8); break;
+        }
+        src += f.nSize;
+      } else {
+        size_t bytes = static_cast<size_t>(f.nCount) * f.nSize;
+        std::memcpy(dst, src, bytes);
+        src += bytes;
+      }
+    }
+    file.Advance(L.nFieldBytes);
+  } else if (!file.Stopped()) {
     const int n = static_cast<int>(L.fields.size());
     bool reported = false;
     for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
@@ -292,6 +313,7 @@ void cRecord::ReadTail(cRecordFile& file) {
         const bool prefixed = t.kind == eTailKind::PrefixedList;
         size_t have = t.ops->size(m);
         if (have > n) t.ops->resize(m, n), have = n;
+        if (n > have) t.ops->reserve(m, have + std::min<size_t>(n - have, file.Left() / (detail::kMinBodyBytes + (prefixed ? 4 : 0))));
         for (size_t i = 0; i < n; ++i) {
           if (i >= have) {
             if (file.Stopped() || file.Left() < detail::kMinBodyBytes + (prefixed ? 4 : 0)) {

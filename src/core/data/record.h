@@ -54,6 +54,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,6 +127,7 @@ struct cTailOps {
   cRecord* (*at)(void* member, size_t i) = nullptr; // record lists; sub-records (i ignored)
   cRecord* (*make)(void* member) = nullptr;         // optional sub-record: create a default one
   void (*clear)(void* member) = nullptr;            // optional sub-record: drop it
+  void (*reserve)(void* member, size_t n) = nullptr;  // record lists
 };
 
 enum class eTailKind : uint8_t {
@@ -151,6 +153,7 @@ struct RECTAIL {
 
 struct cRecordLayout {
   const char* szClass = "";
+  size_t nFieldBytes = 0;  // sum of count x size over the fields
   std::vector<RECFIELD> fields;
   std::vector<RECSTRING> strings;
   std::vector<RECTAIL> tails;
@@ -232,8 +235,16 @@ class cRecordFile {
 
   bool IsWriting() const { return m_bWriting; }
   // Reads n bytes; false (and the destination untouched) when fewer are left.
-  bool Get(void* dst, size_t n);
+  bool Get(void* dst, size_t n) {
+    if (n > m_bytes.size() - m_pos) return GetPastEnd(n);
+    std::memcpy(dst, m_bytes.data() + m_pos, n);
+    m_pos += n;
+    return true;
+  }
   bool GetU32(uint32_t& v) { return Get(&v, 4); }
+  // Unchecked access for readers that checked Left() first.
+  const char* Cursor() const { return m_bytes.data() + m_pos; }
+  void Advance(size_t n) { m_pos += n; }
   bool Skip(size_t n);
   size_t Left() const { return m_bytes.size() - m_pos; }
   size_t Pos() const { return m_pos; }
@@ -266,6 +277,7 @@ class cRecordFile {
   friend cRecordFile* OpenRecordFile(const char* path);
   friend cRecordFile* CreateRecordFile(const char* path);
   friend bool CloseRecordFile(cRecordFile* file);
+  bool GetPastEnd(size_t n);
   std::string m_bytes;
   size_t m_pos = 0;
   bool m_bWriting = false;
@@ -369,14 +381,15 @@ class cLayoutSet {
     full.szClass = T::kClassName;
     // One layout per distinct since-version: the entries that existed from then on.
     std::vector<uint32_t> sinces{0};
-    for (auto& f : full.fields) sinces.push_back(f.dwSince);
+    for (auto& f : full.fields) sinces.push_back(f.dwSince), full.nFieldBytes += static_cast<size_t>(f.nCount) * f.nSize;
     for (auto& s : full.strings) sinces.push_back(s.dwSince);
     std::sort(sinces.begin(), sinces.end());
     sinces.erase(std::unique(sinces.begin(), sinces.end()), sinces.end());
     for (uint32_t v : sinces) {
       cRecordLayout l;
       l.szClass = full.szClass;
-      for (auto& f : full.fields) if (v >= f.dwSince) l.fields.push_back(f);
+      for (auto& f : full.fields)
+        if (v >= f.dwSince) l.fields.push_back(f), l.nFieldBytes += static_cast<size_t>(f.nCount) * f.nSize;
       for (auto& s : full.strings) if (v >= s.dwSince) l.strings.push_back(s);
       l.tails = full.tails;
       m_steps.emplace_back(v, std::move(l));
@@ -460,7 +473,8 @@ struct cListOps {
     auto* v = static_cast<V*>(m);
     if constexpr (requires { v->raw(); }) return &v->raw()[i]; else return &(*v)[i];
   }
-  static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr};
+  static void Reserve(void* m, size_t n) { static_cast<V*>(m)->reserve(n); }
+  static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr, &Reserve};
 };
 
 template <class P>
