@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include <time.h>
+
 namespace k4 {
 
 float VolumeToGain(int volume) {
@@ -117,9 +119,22 @@ void cMixer::RemoveSource(cMixSource* source) {
   m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
 }
 
+namespace {
+
+// CPU time of the calling thread: what rendering costs, whatever else runs.
+struct ThreadClock {
+  static std::chrono::nanoseconds now() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+  }
+};
+
+}  // namespace
+
 void cMixer::Render(float* out, int frames) {
   if (frames <= 0) return;
-  using Clock = std::chrono::steady_clock;
+  using Clock = ThreadClock;
   std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
   const int rate = Rate();
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -86,7 +86,7 @@ class cMixer {
   // Renders frames of stereo float samples (interleaved, clipped to -1..1).
   void Render(float* out, int frames);
 
-  // Time spent in Render, split into the voices plus mixing, and the sources.
+  // CPU time spent in Render, split into the voices plus mixing, and the sources.
   struct cStats {
     uint64_t nFrames = 0;
     std::chrono::nanoseconds mixTime{0};
