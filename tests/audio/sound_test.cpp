@@ -246,3 +246,19 @@ TEST_F(SoundTest, PlaySeServicePlaysTheSlotAndFallsBackToSlotZero) {
   MainQueue().Clear();
   g_shell.bWindowAlive = 0;
 }
+
+TEST_F(SoundTest, ChangingTheVolumeOptionReachesEveryCopy) {
+  MakeRamp("wave/a.wav", 10);
+  BuildSoundTable({"a.wav"}, {});
+  g_soundDescs[0].nVolume = -600;
+  g_soundDescs[0].nCount = 3;
+  DS_LoadSounds(g_soundSlots, g_soundDescs, SeVolumeOverride(7));
+  struct Case {
+    int level, expect;
+  } cases[] = {{3, -1300}, {0, -10000}, {10, -600}, {9, -30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    AudioApplySeVolume(c.level);
+    for (auto& b : g_soundSlots[0].buffers) EXPECT_EQ(b->Volume(), c.expect);
+  }
+}

@@ -18,14 +18,31 @@ std::string MusicPath(const std::string& file) {
 
 }  // namespace
 
+void AudioStartMusic(bool bMusicOn) {
+  if (bMusicOn) BGM_Init(1, g_szDefaultOggNames, g_szDefaultMidiNames, kMusicNumbers);
+}
+
+bool AudioStartSound() { return DS_Init(22050, 8, 1); }
+
+void AudioLoadSounds(int nSeVolume) { DS_LoadSounds(g_soundSlots, g_soundDescs, SeVolumeOverride(nSeVolume)); }
+
+void AudioApplySeVolume(int nSeVolume) {
+  const int override = SeVolumeOverride(nSeVolume);
+  for (int i = 0; i < g_soundSlots.size(); ++i) {
+    cSoundSlot& slot = g_soundSlots[i];
+    const int own = g_soundDescs.InRange(i) ? g_soundDescs[i].nVolume : 0;
+    for (int c = 0; c < static_cast<int>(slot.buffers.size()); ++c) DS_SetVolume(slot, c, override != 0 ? override : own, false);
+  }
+}
+
 bool AudioStartup(const cAudioStartup& settings) {
-  if (settings.bMusicOn) BGM_Init(1, g_szDefaultOggNames, g_szDefaultMidiNames, kMusicNumbers);
+  AudioStartMusic(settings.bMusicOn);
   BuildSoundTable(settings.systemSoundNames, settings.projectSounds);
-  if (!DS_Init(22050, 8, 1)) {
+  if (!AudioStartSound()) {
     ReportLog("%s", SJ("DS_Init失敗！"));
     return false;
   }
-  DS_LoadSounds(g_soundSlots, g_soundDescs, SeVolumeOverride(settings.nSeVolume));
+  AudioLoadSounds(settings.nSeVolume);
   return true;
 }
 

@@ -26,6 +26,15 @@ bool AudioStartup(const cAudioStartup& settings);
 // Shutdown: the sound output and buffers, then the music player.
 void AudioShutdown();
 
+// The same start-up, step by step (for InitGame's own steps).
+void AudioStartMusic(bool bMusicOn);  // BGM_Init with one channel and the five default names
+bool AudioStartSound();               // DS_Init (22050 Hz, 8 bits, 1 channel asked; the device decides)
+void AudioLoadSounds(int nSeVolume);  // DS_LoadSounds of the sound table with the level's override
+
+// The options' sound-effect volume changed: every copy of every slot takes the
+// level's volume; level 10 gives each sound back its own volume, as at start-up.
+void AudioApplySeVolume(int nSeVolume);
+
 // Where the music requests find their numbers.
 struct cMusicSources {
   std::function<int(int slot)> menuMusicNumber;      // System settings L9[slot] (Bgm database index, 0 none)
