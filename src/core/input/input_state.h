@@ -28,12 +28,14 @@ constexpr int RING_BUTTONS = 1;
 struct INPUTRING_ENTRY {
   int16_t value = 0;
   int32_t frames = 0;
+  bool operator==(const INPUTRING_ENTRY&) const = default;
 };
 
 // One run of a history: pressed or not, for how many frames.
 struct INPUTRUN {
   int32_t pressed = 0;
   int32_t frames = 0;
+  bool operator==(const INPUTRUN&) const = default;
 };
 
 using cInputRing = std::array<INPUTRING_ENTRY, INPUT_RING_SIZE>;
