@@ -1,0 +1,118 @@
+// The stage map at run time: the padded block grid (a margin of 10 cells on
+// every side, rows of a power-of-two pitch), the run-time block cell, the block
+// property query used by all collision code, and the two camera axes.
+#pragma once
+#include <cstdint>
+
+#include "app/guarded.h"
+#include "data/stage.h"
+#include "flow/records.h"
+
+namespace k4 {
+
+constexpr int CELL = 32;
+constexpr int GRID_MARGIN = 10;
+
+enum eBlockProperty : int { BLOCK_NONE = 0, BLOCK_SOLID = 1, BLOCK_DEADLY = 2 };
+enum eBlockEffect : int {
+  BLOCK_EFFECT_NONE = 0,
+  BLOCK_EFFECT_JUMP = 1,
+  BLOCK_EFFECT_NOJUMP = 2,
+  BLOCK_EFFECT_SPEED = 3,
+  BLOCK_EFFECT_CONVEY_LEFT = 4,
+  BLOCK_EFFECT_CONVEY_RIGHT = 5,
+};
+
+// One grid cell: a copy of the placed block plus the run-time latch.
+struct cBlockCell {
+  int16_t x = 0, y = 0;
+  cGuardedVector<cFlowCond> conditions;
+  int8_t conditionMode = 0;
+  int8_t conditionLatch = 0;
+  int8_t conditionsMet = 0;
+  int16_t graphic = 0;
+  int8_t graphicKind = 0;
+  int16_t graphicOption = 0;
+  int8_t layer = 0;
+  int8_t invisible = 0;
+  int8_t overlayOn = 0;
+  int16_t overlayIndex = 0;
+  int8_t property = 0;
+  int8_t passForce = 0;
+  int8_t effect = 0;
+  uint32_t effectValue = 0;
+  int8_t itemTable = 0;
+  int16_t itemIndex = 0;
+  int8_t summonProtected = 0;
+
+  bool Empty() const { return graphic == 0 && property == 0 && itemTable == 0 && conditions.empty(); }
+  void SetEmpty() { *this = cBlockCell{}; }
+  void CopyFrom(const cBlockData& b);
+};
+
+// Number of bits of v (0 for 0).
+int BitCount(unsigned v);
+
+struct cBlockGrid {
+  cGuardedVector<cBlockCell> cells;
+  int width = 0, height = 0;     // stage cells W × H
+  int log2Pitch = 0, pitch = 0;  // row pitch P = 1 << bits(W + 19)
+  int rows = 0;                  // H + 20
+
+  // Sizes the grid for a W × H stage (resized only when the size changes) and
+  // empties every cell. False when memory runs out.
+  bool Setup(int w, int h);
+  int IndexOfCell(int cx, int cy) const { return cx + (cy << log2Pitch); }
+  // Index of the cell holding grid pixel (x, y).
+  int IndexOfPixel(double x, double y) const {
+    return IndexOfCell(static_cast<int>(x) >> 5, static_cast<int>(y) >> 5);
+  }
+  // Guarded access: an index outside the grid is a fatal data fault.
+  cBlockCell& At(int index) { return cells[index]; }
+  // Copies the placed blocks of the stage into their cells (stage cell (sx, sy)
+  // goes to grid cell (sx + 10, sy + 10)).
+  void PlaceBlocks(const cGuardedVector<cBlockData>& blocks);
+};
+
+class cChara;
+// Whether a cell's conditions hold now (evaluated against the hero, with the
+// latch). Installed by the flow runtime through the flow bridge; cells without
+// conditions always hold.
+bool BlockConditionsHold(cBlockCell& cell);
+// Collision property of a cell for a chara of force f: 0 when its conditions
+// do not hold or f is its pass force, else its property.
+int BlockPropertyFor(cBlockCell& cell, int force);
+
+class cScrollAxis {
+ public:
+  double pos = 0;
+  int axis = 0;        // 0 horizontal, 1 vertical
+  int screen = 640;
+  int minPos = 320;
+  int maxEdge = 0;
+  int stageStart = 320;
+  int stageEnd = 0;
+  int margin = GRID_MARGIN;
+  int gridExtent = 0;
+  int cells = 0;
+  int pitch = 0;
+  int log2Pitch = 0;
+  double autoSpeed = 0;
+  int autoScroll = 0;
+  int clamped = 0;
+
+  // Extent, limits and auto-scroll from the stage settings (n = sub-steps per frame).
+  void Setup(int axisNo, const cStageData& stage, int n);
+  void SetAutoScroll(int on, int speedTenths, int n);
+  // pos += autoSpeed, then clamp.
+  void ScrollStep();
+  void Clamp();
+  // Follow a box (left/top and size); nothing on an auto-scrolling axis.
+  void Follow(double boxStart, double boxSize);
+  // Centre on a box, then clamp (set-up).
+  void Centre(double boxStart, double boxSize);
+  // Auto-scroll step of this sub-step as seen by a chara: 0 while held at a limit.
+  double EffectiveAutoStep() const { return (autoScroll && !clamped) ? autoSpeed : 0.0; }
+};
+
+}  // namespace k4
