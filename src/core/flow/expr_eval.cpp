@@ -1,0 +1,467 @@
+// The expression language: substitution of parentheses and function calls,
+// then the flat evaluation by operator levels.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "app/sjis.h"
+#include "flow/expr.h"
+#include "flow/flow_host.h"
+
+namespace k4 {
+
+cFlowWorld* g_pFlowWorld = nullptr;
+
+cStatusRange CharaStatusRange(int status, int32_t maxValue) {
+  switch (status) {
+    case ST_VARIABLE: return {-999999, 999999};
+    case ST_HP:
+    case ST_SP: return {0, maxValue < 0 ? 0 : maxValue};
+    case ST_MHP:
+    case ST_MSP: return {1, 999999};
+    case ST_CID: return {0, 99};
+    case ST_Z: return {0, 7};
+    case ST_MARK: return {0, 119};
+    case ST_SIGHT: return {0, 40};
+    case ST_POWER: return {-999999, 999999};
+    case ST_IMP: return {-20, 20};
+    case ST_DEF: return {0, 999999};
+    case ST_IMPD: return {0, 20};
+    case ST_STOP: return {0, 200};
+    case ST_GETSC: return {-999999, 999999};
+    default: return {0, 0};
+  }
+}
+
+cStatusRange SystemStatusRange(int status, bool infiniteLives) {
+  switch (status) {
+    case SY_TIME: return {0, 999};
+    case SY_SCROLLX:
+    case SY_SCROLLY: return {-480, 480};
+    case SY_SCORE: return {0, 999999};
+    case SY_LIFE: return infiniteLives ? cStatusRange{INFINITE_LIVES, INFINITE_LIVES} : cStatusRange{0, 99};
+    default: return {0, 0};
+  }
+}
+
+int RandomBetween(cFlowWorld& world, int a, int b) {
+  long long lo = a < b ? a : b;
+  long long hi = a < b ? b : a;
+  long long r = world.Rand();
+  // Computed in 64 bits: the span of two far-apart ints does not fit 32.
+  return static_cast<int>(lo + r % (hi - lo + 1));
+}
+
+namespace {
+
+// String-to-integer as the C library converts: leading digits, 0 when there are
+// none; values beyond int are held at its limits.
+int32_t ToInt(const std::string& s) {
+  long long v = std::strtoll(s.c_str(), nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int32_t>(v);
+}
+
+int32_t Wrap(long long v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v))); }
+
+enum eObject { OBJ_MY = 0, OBJ_TG = 1, OBJ_PL = 2, OBJ_SYS = 3 };
+enum eTokKind { TK_NUMBER, TK_OPERATOR, TK_COMMON, TK_STAGE, TK_CHARA, TK_SYSTEM };
+
+struct cToken {
+  eTokKind kind = TK_NUMBER;
+  char op = 0;
+  int32_t value = 0;
+  int index = 0;   // variable index, chara variable index
+  int status = 0;  // ST_* / SY_*
+  cFlowChara* chara = nullptr;
+};
+
+struct cNamedValue {
+  const char* name;
+  int status;
+  int varIndex;
+};
+
+constexpr cNamedValue kCharaValues[] = {
+    {"v1", ST_VARIABLE, 0}, {"v2", ST_VARIABLE, 1}, {"v3", ST_VARIABLE, 2}, {"v4", ST_VARIABLE, 3},
+    {"v5", ST_VARIABLE, 4}, {"v6", ST_VARIABLE, 5}, {"v7", ST_VARIABLE, 6}, {"v8", ST_VARIABLE, 7},
+    {"hp", ST_HP, 0},       {"sp", ST_SP, 0},       {"mhp", ST_MHP, 0},     {"msp", ST_MSP, 0},
+    {"cid", ST_CID, 0},     {"z", ST_Z, 0},         {"mark", ST_MARK, 0},   {"sight", ST_SIGHT, 0},
+    {"power", ST_POWER, 0}, {"imp", ST_IMP, 0},     {"def", ST_DEF, 0},     {"impd", ST_IMPD, 0},
+    {"stop", ST_STOP, 0},   {"getsc", ST_GETSC, 0},
+};
+
+constexpr cNamedValue kSystemValues[] = {
+    {"time", SY_TIME, 0}, {"scrlx", SY_SCROLLX, 0}, {"scrly", SY_SCROLLY, 0}, {"score", SY_SCORE, 0}, {"life", SY_LIFE, 0},
+};
+
+int OperatorLevel(char op) {
+  switch (op) {
+    case '*': case '/': case '%': return 0;
+    case '+': case '-': return 1;
+    case '=': return 2;
+    default: return -1;
+  }
+}
+
+class cEvaluator {
+ public:
+  cEvaluator(cFlowChara* my, cFlowWorld* world) : m_my(my), m_world(world) {}
+
+  bool m_error = false;
+
+  int Evaluate(const std::string& input) {
+    if (m_error) return 0;
+    if (++m_depth > CODE_MAX_NESTING) {
+      ReportError("%s", SJ("括弧の入れ子が深すぎます！"));
+      m_error = true;
+      --m_depth;
+      return 0;
+    }
+    std::string text = input;
+    int result = Substitute(text) ? Flat(text) : 0;
+    --m_depth;
+    return m_error ? 0 : result;
+  }
+
+ private:
+  cFlowChara* m_my;
+  cFlowWorld* m_world;
+  int m_depth = 0;
+
+  void Fail() { m_error = true; }
+
+  // Stage 1: every parenthesis and function call becomes its decimal value.
+  bool Substitute(std::string& text) {
+    for (;;) {
+      size_t open = text.find('(');
+      if (open == std::string::npos) return true;
+      size_t wordStart = text.rfind(' ', open);
+      wordStart = wordStart == std::string::npos ? 0 : wordStart + 1;
+      // Matching ")" by nesting.
+      size_t close = std::string::npos;
+      int depth = 0;
+      for (size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '(') {
+          ++depth;
+        } else if (text[i] == ')') {
+          if (--depth == 0) {
+            close = i;
+            break;
+          }
+        }
+      }
+      std::string replacement;
+      if (wordStart == open) {
+        if (close == std::string::npos) {
+          ReportError("%s", SJ("\")\"が見つかりません！"));
+          Fail();
+          return false;
+        }
+        int v = Evaluate(text.substr(open + 1, close - open - 1));
+        if (m_error) return false;
+        replacement = std::to_string(v);
+      } else {
+        std::string name = text.substr(wordStart, open - wordStart);
+        if (close == std::string::npos) {
+          ReportError(SJ("関数 %s で\")\"が見つかりません！"), name.c_str());
+          Fail();
+          return false;
+        }
+        std::vector<std::string> args;
+        int d = 0;
+        size_t partStart = open + 1;
+        for (size_t i = open + 1; i < close; ++i) {
+          if (text[i] == '(') ++d;
+          else if (text[i] == ')') --d;
+          else if (text[i] == ',' && d == 0) {
+            args.push_back(text.substr(partStart, i - partStart));
+            partStart = i + 1;
+          }
+        }
+        args.push_back(text.substr(partStart, close - partStart));
+        if (name != "rand" || args.size() != 2) {
+          ReportError(SJ("関数 %s の引数が不正です！"), name.c_str());
+          Fail();
+          return false;
+        }
+        int a = Evaluate(args[0]);
+        if (m_error) return false;
+        int b = Evaluate(args[1]);
+        if (m_error) return false;
+        if (!m_world) {
+          Fail();
+          return false;
+        }
+        replacement = std::to_string(RandomBetween(*m_world, a, b));
+        open = wordStart;
+      }
+      text = text.substr(0, open) + replacement + text.substr(close + 1);
+    }
+  }
+
+  static int ObjectOf(const std::string& name) {
+    if (name == "my") return OBJ_MY;
+    if (name == "tg") return OBJ_TG;
+    if (name == "pl") return OBJ_PL;
+    if (name == "sys") return OBJ_SYS;
+    return -1;
+  }
+
+  // Stage 2, steps 1 and 2: tokens with their object and their storage.
+  bool Tokenise(const std::string& text, std::vector<cToken>& out) {
+    std::string acc;
+    int object = OBJ_MY;
+    int tokensSincePrefix = 0;
+    bool any = false;
+    auto finish = [&]() -> bool {
+      if (!any) return true;
+      cToken t;
+      bool ok = Classify(acc, object, t);
+      acc.clear();
+      any = false;
+      object = OBJ_MY;
+      ++tokensSincePrefix;
+      if (!ok) return false;
+      out.push_back(t);
+      return true;
+    };
+    for (char ch : text) {
+      if (ch == ' ') {
+        if (!finish()) return false;
+      } else if (ch == '.') {
+        int obj = ObjectOf(acc);
+        if (obj >= 0) {
+          object = obj;
+          tokensSincePrefix = 0;
+        } else if (tokensSincePrefix == 0) {
+          ReportError(SJ("オブジェクト \"%s.\" が認識できません！"), acc.c_str());
+          Fail();
+          return false;
+        }
+        acc.clear();
+        any = false;
+      } else {
+        acc.push_back(ch);
+        any = true;
+      }
+    }
+    return finish();
+  }
+
+  bool Classify(const std::string& s, int object, cToken& t) {
+    if (s.size() == 1 && OperatorLevel(s[0]) >= 0) {
+      t.kind = TK_OPERATOR;
+      t.op = s[0];
+      return true;
+    }
+    cFlowChara* chara = nullptr;
+    switch (object) {
+      case OBJ_MY: chara = m_my; break;
+      case OBJ_TG:
+        chara = m_my ? m_my->Target() : nullptr;
+        if (!chara) {  // no target: the run ends without a report
+          Fail();
+          return false;
+        }
+        break;
+      case OBJ_PL:
+        chara = m_world ? m_world->Hero() : nullptr;
+        if (!chara) {
+          Fail();
+          return false;
+        }
+        break;
+      case OBJ_SYS: break;
+      default:
+        ReportError("%s", SJ("オブジェクトの設定エラー!"));
+        Fail();
+        return false;
+    }
+    if (!s.empty() && (s[0] == 'C' || s[0] == 'S')) {
+      if (!m_world) {
+        ReportError("%s", SJ("変数の識別エラー（未定義？）"));
+        Fail();
+        return false;
+      }
+      t.kind = s[0] == 'C' ? TK_COMMON : TK_STAGE;
+      t.index = ToInt(s.substr(1));
+      return true;
+    }
+    for (const cNamedValue& v : kCharaValues) {
+      if (s == v.name) {
+        if (!chara) {
+          ReportError("%s", SJ("ステータスの識別エラー（未定義？）"));
+          Fail();
+          return false;
+        }
+        t.kind = TK_CHARA;
+        t.status = v.status;
+        t.index = v.varIndex;
+        t.chara = chara;
+        return true;
+      }
+    }
+    for (const cNamedValue& v : kSystemValues) {
+      if (s == v.name) {
+        if (!m_world) {
+          ReportError("%s", SJ("ステータスの識別エラー（未定義？）"));
+          Fail();
+          return false;
+        }
+        t.kind = TK_SYSTEM;
+        t.status = v.status;
+        return true;
+      }
+    }
+    t.kind = TK_NUMBER;
+    t.value = ToInt(s);
+    return true;
+  }
+
+  int32_t Read(const cToken& t) {
+    switch (t.kind) {
+      case TK_NUMBER: return t.value;
+      case TK_COMMON: return m_world->CommonVar(t.index);
+      case TK_STAGE: return m_world->StageVar(t.index);
+      case TK_CHARA: return t.chara->Status(t.status, t.index);
+      case TK_SYSTEM:
+        if (t.status == SY_LIFE && m_world->InfiniteLives()) return 0;
+        return m_world->SystemValue(t.status);
+      default: return 0;
+    }
+  }
+
+  static int32_t Clamp(int32_t v, cStatusRange r) { return v < r.nMin ? r.nMin : (v > r.nMax ? r.nMax : v); }
+
+  bool Assign(const cToken& left, int32_t v, int32_t& stored) {
+    switch (left.kind) {
+      case TK_COMMON:
+      case TK_STAGE: {
+        stored = Clamp(v, {-999999, 999999});
+        (left.kind == TK_COMMON ? m_world->CommonVar(left.index) : m_world->StageVar(left.index)) = stored;
+        return true;
+      }
+      case TK_CHARA: {
+        cFlowChara* c = left.chara;
+        int32_t maxValue = 0;
+        if (left.status == ST_HP) maxValue = c->Status(ST_MHP, 0);
+        if (left.status == ST_SP) maxValue = c->Status(ST_MSP, 0);
+        stored = Clamp(v, CharaStatusRange(left.status, maxValue));
+        c->StoreStatus(left.status, left.index, stored);
+        switch (left.status) {
+          case ST_HP:
+            if (c != m_my && stored < 1 && m_world) m_world->NotifyDeath(c);
+            break;
+          case ST_MHP:
+            if (c->Status(ST_HP, 0) > stored) c->StoreStatus(ST_HP, 0, stored);
+            break;
+          case ST_MSP:
+            if (c->Status(ST_SP, 0) > stored) c->StoreStatus(ST_SP, 0, stored);
+            break;
+          case ST_SIGHT:
+            if (!c->IsHero()) c->SightChanged();
+            break;
+          default: break;
+        }
+        return true;
+      }
+      case TK_SYSTEM:
+        stored = Clamp(v, SystemStatusRange(left.status, left.status == SY_LIFE && m_world->InfiniteLives()));
+        m_world->SetSystemValue(left.status, stored);
+        return true;
+      default:
+        // A number (or an operator) has no storage behind it.
+        ReportError("%s", SJ("変数の識別エラー（未定義？）"));
+        Fail();
+        return false;
+    }
+  }
+
+  // Stage 2, step 3: the flat evaluation by levels.
+  int Flat(const std::string& text) {
+    std::vector<cToken> tokens;
+    if (!Tokenise(text, tokens)) return 0;
+    bool operated = false;
+    int32_t last = 0;
+    for (int level = 0; level <= 2; ++level) {
+      for (;;) {
+        size_t i = 0;
+        while (i < tokens.size() && !(tokens[i].kind == TK_OPERATOR && OperatorLevel(tokens[i].op) == level)) ++i;
+        if (i == tokens.size()) break;
+        if (i == 0 || i + 1 >= tokens.size() || tokens[i - 1].kind == TK_OPERATOR ||
+            tokens[i + 1].kind == TK_OPERATOR) {
+          ReportError("%s", SJ("演算子のエラー（未定義？）"));
+          Fail();
+          return 0;
+        }
+        int32_t a = Read(tokens[i - 1]);
+        int32_t b = Read(tokens[i + 1]);
+        int32_t r = 0;
+        switch (tokens[i].op) {
+          case '+': r = Wrap(static_cast<long long>(a) + b); break;
+          case '-': r = Wrap(static_cast<long long>(a) - b); break;
+          case '*': r = Wrap(static_cast<long long>(a) * b); break;
+          case '/':
+          case '%':
+            if (b == 0) {
+              ReportError(SJ("0除算が行われました！(%s)"), text.c_str());
+              Fail();
+              return 0;
+            }
+            // INT_MIN / -1 overflows the processor's division: taken as wrapping.
+            if (tokens[i].op == '/') r = Wrap(static_cast<long long>(a) / b);
+            else r = static_cast<int32_t>(static_cast<long long>(a) % b);
+            break;
+          case '=':
+            if (!Assign(tokens[i - 1], b, r)) return 0;
+            break;
+          default:
+            ReportError("%s", SJ("演算子のエラー（未定義？）"));
+            Fail();
+            return 0;
+        }
+        cToken number;
+        number.kind = TK_NUMBER;
+        number.value = r;
+        tokens[i - 1] = number;
+        tokens.erase(tokens.begin() + static_cast<long>(i), tokens.begin() + static_cast<long>(i) + 2);
+        operated = true;
+        last = r;
+      }
+    }
+    if (operated) return last;
+    if (tokens.empty()) return 0;
+    return Read(tokens.back());
+  }
+};
+
+}  // namespace
+
+int EvaluateCode(const std::string& text, cFlowChara* c, bool& error) {
+  cEvaluator ev(c, g_pFlowWorld);
+  int v = ev.Evaluate(text);
+  error = ev.m_error;
+  return v;
+}
+
+int RunCode(const std::string& text, cFlowChara* c) {
+  int32_t hp = c ? c->Status(ST_HP, 0) : 0;
+  int32_t sp = c ? c->Status(ST_SP, 0) : 0;
+  bool error = false;
+  EvaluateCode(text, c, error);
+  if (error) return 0;
+  if (c) {
+    int32_t nhp = c->Status(ST_HP, 0);
+    int32_t nsp = c->Status(ST_SP, 0);
+    if (nhp != hp) c->StartGauge(0, nhp - hp);
+    if (nsp != sp) c->StartGauge(1, nsp - sp);
+  }
+  return 1;
+}
+
+}  // namespace k4
