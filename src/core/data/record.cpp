@@ -171,7 +171,7 @@ bool CloseRecordFile(cRecordFile* file) {
 // cRecord
 
 void cRecord::Setup(uint32_t) {
-  static const cRecordLayout empty{"cRecord", 0, {}, {}, {}};
+  static const cRecordLayout empty{"cRecord", 0, {}, {}, {}, {}};
   m_pLayout = &empty;
 }
 
@@ -188,21 +188,16 @@ void cRecord::Read(cRecordFile& file) {
     // The common case: the file has exactly the registered entries.
     const char* src = file.Cursor();
     char* self = reinterpret_cast<char*>(this);
-    for (const RECFIELD& f : L.fields) {
-      char* dst = self + f.nOffset;
-      if (f.nCount == 1) {
-        switch (f.nSize) {
-          case 1: *dst = *src; break;
-          case 2: std::memcpy(dst, src, 2); break;
-          case 4: std::memcpy(dst, src, 4); break;
-          default: std::memcpy(dst, src, 8); break;
-        }
-        src += f.nSize;
-      } else {
-        size_t bytes = static_cast<size_t>(f.nCount) * f.nSize;
-        std::memcpy(dst, src, bytes);
-        src += bytes;
+    for (const cFieldRun& r : L.runs) {
+      char* dst = self + r.nOffset;
+      switch (r.nBytes) {
+        case 1: *dst = *src; break;
+        case 2: std::memcpy(dst, src, 2); break;
+        case 4: std::memcpy(dst, src, 4); break;
+        case 8: std::memcpy(dst, src, 8); break;
+        default: std::memcpy(dst, src, r.nBytes); break;
       }
+      src += r.nBytes;
     }
     file.Advance(L.nFieldBytes);
   } else if (!file.Stopped()) {

@@ -151,9 +151,17 @@ struct RECTAIL {
   const cTailOps* ops;
 };
 
+// Consecutive fields that lie back to back in the object as in the file: read
+// with one copy.
+struct cFieldRun {
+  uint32_t nOffset;
+  uint32_t nBytes;
+};
+
 struct cRecordLayout {
   const char* szClass = "";
   size_t nFieldBytes = 0;  // sum of count x size over the fields
+  std::vector<cFieldRun> runs;
   std::vector<RECFIELD> fields;
   std::vector<RECSTRING> strings;
   std::vector<RECTAIL> tails;
@@ -392,6 +400,11 @@ class cLayoutSet {
         if (v >= f.dwSince) l.fields.push_back(f), l.nFieldBytes += static_cast<size_t>(f.nCount) * f.nSize;
       for (auto& s : full.strings) if (v >= s.dwSince) l.strings.push_back(s);
       l.tails = full.tails;
+      for (auto& f : l.fields) {
+        uint32_t bytes = static_cast<uint32_t>(f.nCount) * f.nSize;
+        if (!l.runs.empty() && l.runs.back().nOffset + l.runs.back().nBytes == f.nOffset) l.runs.back().nBytes += bytes;
+        else l.runs.push_back({f.nOffset, bytes});
+      }
       m_steps.emplace_back(v, std::move(l));
     }
   }
