@@ -39,6 +39,7 @@ class FakeChara : public cFlowChara {
   std::vector<std::pair<int, int32_t>> gauges;
   std::vector<std::pair<int, int>> overlays;  // (anime, serial)
   int jumpRequests = 0;
+  std::vector<int> sounds;
   bool wall = false;
   std::vector<std::vector<bool>> solid;  // [row][column] under the feet; empty = all solid
   bool placeAllowed = true;
@@ -98,6 +99,7 @@ class FakeChara : public cFlowChara {
     return solid[static_cast<size_t>(row)][static_cast<size_t>(column)];
   }
   void RequestJump(cCmdRun&) override { ++jumpRequests; }
+  void PlaySound(int s) override { sounds.push_back(s); }
   bool PlaceAllowed() const override { return placeAllowed; }
 };
 
@@ -186,6 +188,28 @@ inline cCommand Code(const std::string& text, int duration = 0, int wait = 0) {
   c.szText = text;
   return c;
 }
+
+inline cFlowCond VarCond(int kind, int index, int op, int value) {
+  cFlowCond k;
+  k.nKind = static_cast<uint8_t>(kind);
+  k.nIndex = static_cast<int16_t>(index);
+  k.nOperator = static_cast<uint8_t>(op);
+  k.nValue = value;
+  return k;
+}
+
+// A key condition: keys (slot, state) with any duration.
+inline cFlowKey Keys(std::vector<std::pair<int, int>> keys, int logic = 0) {
+  cFlowKey k;
+  k.bAnyDuration = 1;
+  k.nLogic = static_cast<uint8_t>(logic);
+  k.vKeys.resize(19, 0);
+  for (auto [slot, state] : keys) k.vKeys[slot] = static_cast<uint8_t>(state);
+  return k;
+}
+
+// Key slots of the key conditions.
+constexpr int KEY_LEFT = 1, KEY_RIGHT = 2, KEY_UP = 3, KEY_BUTTON1 = 11;
 
 inline cFlow MakeFlow(int trigger, std::vector<cCommand> cmds, int group = 0, int id = 0) {
   cFlow f;
