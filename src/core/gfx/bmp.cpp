@@ -27,8 +27,22 @@ bool Fail(std::string* why, const char* text) {
 
 }  // namespace
 
+namespace {
+bool Decode(const uint8_t* data, size_t size, cBmpImage* out, std::string* why);
+}  // namespace
+
 bool BmpDecode(const uint8_t* data, size_t size, cBmpImage* out, std::string* why) {
-  *out = cBmpImage{};
+  cBmpImage img;
+  if (!Decode(data, size, &img, why)) {
+    *out = cBmpImage{};
+    return false;
+  }
+  *out = std::move(img);
+  return true;
+}
+
+namespace {
+bool Decode(const uint8_t* data, size_t size, cBmpImage* out, std::string* why) {
   if (!data || size < 14 + 12) return Fail(why, "file too short");
   if (data[0] != 'B' || data[1] != 'M') return Fail(why, "not a BMP file");
   const uint32_t offBits = Rd32(data + 10);
@@ -56,7 +70,7 @@ bool BmpDecode(const uint8_t* data, size_t size, cBmpImage* out, std::string* wh
   if (w <= 0 || h <= 0 || w > kBmpMaxSide || h > kBmpMaxSide) return Fail(why, "bad image size");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return Fail(why, "unsupported bit count");
   // BI_RGB, or BI_BITFIELDS with the usual 32-bit masks.
-  if (compression == 3 && bits == 32 && hdrSize >= 52) {
+  if (compression == 3 && bits == 32 && size >= 66) {  // masks follow the 40-byte header
     if (Rd32(data + 54) != 0x00FF0000u || Rd32(data + 58) != 0x0000FF00u || Rd32(data + 62) != 0x000000FFu)
       return Fail(why, "unsupported bit fields");
   } else if (compression != 0) {
@@ -113,6 +127,7 @@ bool BmpDecode(const uint8_t* data, size_t size, cBmpImage* out, std::string* wh
   }
   return true;
 }
+}  // namespace
 
 bool BmpLoadFile(const std::string& utf8Path, cBmpImage* out, std::string* why) {
   *out = cBmpImage{};

@@ -44,6 +44,8 @@ class cDisplayDevice {
   virtual bool NeedPow2() { return true; }
   virtual bool NeedSquare() { return false; }
   virtual const char* Name() = 0;
+  // Lets another thread draw from now on (the drawing context is released on this one).
+  virtual void Detach() {}
 };
 
 // The texture stage arithmetic shared by every device: the colour of one texel

@@ -51,6 +51,8 @@ bool GfxStartGraphics(bool bAccelerated) {
 
 void GfxReleaseGraphics() { DDRelease(); }
 
+void GfxDetachThread() { GfxDevice()->Detach(); }
+
 bool GfxLoadPalette() { return DDLoadPaletteFromFile(g_aPalette, g_aSurfaceDesc[0].szFileName); }
 
 bool GfxSetTransparentColor(bool bExplicit, unsigned char r, unsigned char g, unsigned char b) {

@@ -19,6 +19,10 @@ bool GfxLoadStartupSurfaces();
 // Installs g_frameHooks.present/fadeDraw/lostSurfaceCheck/clearToColor16 (done by GfxStartGraphics).
 void GfxInstallFrameHooks();
 
+// Main thread, after the start-up steps and before the game thread starts:
+// hands the display to the thread that draws.
+void GfxDetachThread();
+
 // Command-line switches: --software, --accelerated, --window, --fullscreen, --bpp N,
 // --screenshot FRAME:PATH. Returns the number of arguments used (0: not one of
 // these), or -1 after printing what is wrong with the value.
