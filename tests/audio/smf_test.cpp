@@ -164,6 +164,7 @@ TEST_F(SmfRefusal, BadFilesAreRefusedWithTheirMessage) {
        "Midi test.mid Init 先頭のイベントにステータスがありません"},
       {"delta of 5 bytes", Cat({Header(0, 1, 96), Track({0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0x00})}),
        "Midi test.mid Init トラック0が途中で切れています"},
+      {"no tracks in the header", Cat({Header(1, 0, 96), Track(eot)}), "Midi test.mid Init トラックがありません"},
       {"system common status", Cat({Header(0, 1, 96), Track({0x00, 0xF2, 0x00, 0x00, 0x00, 0xFF, 0x2F, 0x00})}),
        "Midi test.mid Init 不正なステータス F2"},
   };

@@ -44,6 +44,11 @@ cMidiPlayer::cMidiPlayer(const std::string& fileName) : m_szName(fileName) {
 }
 
 cMidiPlayer::~cMidiPlayer() {
+  // The refill thread first, so that nothing queues buffers while the stream closes.
+  if (m_thread.joinable()) {
+    m_queue.Post(WM_QUIT);
+    m_thread.join();
+  }
   if (m_bOpen) {
     cMidiStreamDevice& dev = MidiDevice();
     std::string err = dev.Reset();
@@ -54,10 +59,6 @@ cMidiPlayer::~cMidiPlayer() {
     }
     err = dev.Close();
     if (!err.empty()) LogStep("Close", err);
-  }
-  if (m_thread.joinable()) {
-    m_queue.Post(WM_QUIT);
-    m_thread.join();
   }
 }
 

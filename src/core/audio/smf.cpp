@@ -160,6 +160,10 @@ bool SmfBuildSongImage(const uint8_t* data, size_t size, const std::string& name
       pos = static_cast<size_t>(declaredEnd);
   }
 
+  if (tracks.empty()) {  // a header that promises no track at all
+    ReportLog(SJ("Midi %s Init トラックがありません"), nm);
+    return false;
+  }
   // The end-of-track event at the greatest time, in the last track.
   static const uint8_t kEotBytes[2] = {0x2F, 0x00};
   tracks.back().push_back({endTime, 0xFF, UINT32_MAX, 2});
