@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "audio/audio_service.h"
 #include "audio/bgm.h"
 #include "audio/midi_player.h"
 #include "audio/vox.h"
@@ -342,4 +343,45 @@ TEST_F(BgmTest, NotStartedEverythingSucceedsQuietly) {
   EXPECT_TRUE(BGM_Play(0, 0, true));
   BGM_Stop();
   EXPECT_EQ(BGM_Current(), -1);
+}
+
+TEST_F(BgmTest, MusicServiceTakesMenuAndStageNumbers) {
+  WriteFile("bgm/menu.ogg", EncodeOgg(4410, 44100, 1));
+  WriteFile("bgm/stage.mid", TinySong());
+  int stageMusic = -1;
+  cMusicSources src;
+  src.menuMusicNumber = [](int slot) { return slot == 0 ? 2 : 0; };  // title: Bgm entry 2; others none
+  src.menuMusicMode = [](int) { return 1; };
+  src.musicFile = [](int number) { return number == 2 ? std::string("menu.ogg") : number == 5 ? "bgm\\stage.mid" : ""; };
+  src.setStageMusic = [&](int number) { stageMusic = number; };
+  src.stageMusicMode = [] { return 0; };
+  AudioInstallServices(src);
+
+  EXPECT_EQ(AudioServiceBgm(0, 0), 1);  // title music: "menu.ogg" looked for in "bgm\"
+  EXPECT_EQ(BGM_ChannelState(0), 1);
+  EXPECT_EQ(BGM_OggName(0), "bgm\\menu.ogg");
+  EXPECT_TRUE(BGM_Vox(0)->IsPlaying());
+
+  EXPECT_EQ(AudioServiceBgm(1, 0), 0);  // world map has no music: stops
+  EXPECT_FALSE(BGM_Vox(0)->IsPlaying());
+
+  EXPECT_EQ(AudioServiceBgm(4, 5), 1);  // stage music 5, played once (mode 0)
+  EXPECT_EQ(stageMusic, 5);
+  EXPECT_EQ(BGM_ChannelState(0), 2);
+  ASSERT_NE(BGM_Midi(0), nullptr);
+  EXPECT_EQ(BGM_Midi(0)->State(), cMidiPlayer::PLAYING);
+
+  EXPECT_EQ(AudioServiceBgm(4, 0), 0);  // music 0 stops and is remembered
+  EXPECT_EQ(stageMusic, 0);
+  EXPECT_EQ(BGM_Midi(0)->State(), cMidiPlayer::STOPPED);
+
+  g_shell.bWindowAlive = 1;
+  MainQueue().Clear();
+  EXPECT_EQ(AudioServiceBgm(9, 0), 0);  // no such slot
+  EXPECT_NE(Log().find("err V[9] ( 5 ,"), std::string::npos);
+  EXPECT_TRUE(MainQueue().Contains(WM_CLOSE));
+  MainQueue().Clear();
+  g_shell.bWindowAlive = 0;
+  SetServiceHandler(WM_GAME_PLAYSE, nullptr);
+  SetServiceHandler(WM_GAME_BGM, nullptr);
 }
