@@ -206,6 +206,8 @@ class cChara : public cObject {
   int fixedDirection = 0;      // "向き固定"
   int invincible = 0;          // "無敵": 0 off, 1 on (shots hit), 2 on (shots pass)
   int syncAutoScroll = 0;      // "オートスクロールとシンクロ"
+  int dirKeysOff = 0;          // the direction keys are disabled (hero)
+  int buttonsOff = 0;          // the buttons are disabled (hero)
   int invincibleTimer = 0;     // sub-steps of temporary invincibility
   int noDamageTimer = 0;
   std::vector<cRecentAttacker> recentAttackers;
@@ -217,6 +219,9 @@ class cChara : public cObject {
   int inRange = 0, awake = 0, wasAwake = 0, alwaysInRange = 0;
   int condLatched = 0;         // appearance conditions held once (latch)
   int dying = 0;
+  int deathFrames = 0;         // frames since the death
+  int deathLength = 60;        // frames the death takes to play (the drawing may change it)
+  int deathDone = 0;           // the death has played out
   int lifetime = LIFETIME_INFINITE;
   int deathEffect = 0;
   std::shared_ptr<cFlowRunSet> flows;  // the flow runtime's state

@@ -61,6 +61,10 @@ struct cStageHooks {
   std::function<int(cStage&, cChara&)> dropCarriedItem;   // a killed chara's item goes to the hero
   std::function<void(cStage&, int sound)> playSound;      // system sound (default: WM_GAME_PLAYSE)
   std::function<void(cStage&)> startMusic;                // SetStage step 4
+  std::function<void(cStage&)> requestClear;              // RequestClear (results, before phase 4)
+  std::function<void(cStage&)> clearPhase;                // one frame of phase 4
+  std::function<void(cStage&)> resetCarried;              // carried values with their reset switch on
+  std::function<void(cStage&)> commitVariables;           // game variables of the attempt, by play mode
 };
 extern cStageHooks g_stageHooks;
 
@@ -186,8 +190,8 @@ class cStage : public cScene {
 // The running stage (set while a stage scene exists); the flow commands use it.
 extern cStage* g_pCurStage;
 
-// The pristine copy of the loaded stage: every attempt starts from it.
-extern cStageData g_stagePristine;
+// The loaded stage (g_stageData, data/stage.h) is the pristine copy: the
+// scene never changes it and every attempt starts from it.
 // Registers the stage scene with the scene manager and the close hook.
 void InstallStageScene();
 // Whether the run was started from the command line (free stage).
