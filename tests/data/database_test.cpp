@@ -139,6 +139,14 @@ TEST_F(ProjectTest, StageNamesResolveToTheHighestRevision) {
   EXPECT_EQ(StorySaveName("2"), "user_data\\story\\Story2.dat");
 }
 
+TEST_F(ProjectTest, PathsResolveAgainstTheRealFolder) {
+  Touch("Data/BMP/\xE8\xA1\xA8.bmp");  // "表.bmp" in UTF-8 on disk
+  // Written on Windows: backslashes, other letter case, CP932 ("表" = 95 5C, whose
+  // second byte is a backslash).
+  EXPECT_EQ(ResolvePath("data\\bmp\\\x95\\.BMP"), (dir / "Data/BMP/\xE8\xA1\xA8.bmp").string());
+  EXPECT_EQ(ResolvePath("data\\new\\file.dat"), (dir / "Data/new/file.dat").string()) << "missing parts are kept";
+}
+
 TEST_F(ProjectTest, DataFolderFromDefault) {
   // Neither folder: no question, 0.
   g_nHeadlessAnswer = IDYES;
