@@ -533,3 +533,33 @@ TEST_F(StageTest, CorruptStagesEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StageTest, LoadStageAppliesTemplatesAndKeepsTheOldStageOnFailure) {
+  auto dir = std::filesystem::temp_directory_path() / "k4_load_stage";
+  std::filesystem::create_directories(dir);
+  cStageData s;
+  s.nWidth = 33;
+  s.vCharas.resize(1);
+  s.vCharas.raw()[0].nTemplateTable = 2;
+  s.vCharas.raw()[0].nTemplateIndex = 1;
+  s.vCharas.raw()[0].vInherit.raw()[8] = 1;   // force
+  s.vCharaPalette.raw()[1].nForce = 6;
+  std::string good = (dir / "s.stg4_000").string();
+  std::ofstream(good, std::ios::binary) << s.WriteToBytes();
+  std::string cut = (dir / "t.stg4_000").string();
+  std::string bytes = s.WriteToBytes();
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2) << std::string(cBytes().u32(123456789));
+  cStageData loaded;
+  ASSERT_TRUE(LoadStage(good.c_str(), loaded));
+  EXPECT_EQ(loaded.nWidth, 33);
+  EXPECT_EQ(loaded.vCharas[0].nForce, 6);
+  EXPECT_FALSE(LoadStage(cut.c_str(), loaded)) << "a truncated file is an error";
+  EXPECT_FALSE(LoadStage((dir / "none.stg4_000").c_str(), loaded));
+  EXPECT_EQ(loaded.nWidth, 33) << "the loaded stage is kept";
+  EXPECT_EQ(loaded.vCharas.size(), 1);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include "app/log.h"
 #include "app/shell.h"
@@ -525,8 +526,12 @@ bool CheckStageIntegrity(const char* path) {
 
 bool LoadStage(const char* path, cStageData& out) {
   if (!CheckStageIntegrity(path)) return false;
-  if (!out.LoadFromFile(path)) return false;
-  ApplyInheritance(out, g_commonPalette);
+  // Read into a fresh record: nothing of a previous stage carries over, and a
+  // failed load leaves the loaded stage as it was.
+  auto fresh = std::make_unique<cStageData>();
+  if (!fresh->LoadFromFile(path)) return false;
+  ApplyInheritance(*fresh, g_commonPalette);
+  out = std::move(*fresh);
   return true;
 }
 
