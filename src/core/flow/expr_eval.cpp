@@ -136,11 +136,20 @@ class cEvaluator {
   void Fail() { m_error = true; }
 
   // Stage 1: every parenthesis and function call becomes its decimal value.
+  // The text before the first "(" holds none, so after a replacement the scan
+  // goes on from there: `out` is the finished part, `pos` the rest of the text.
   bool Substitute(std::string& text) {
+    std::string out;
+    size_t pos = 0;
     for (;;) {
-      size_t open = text.find('(');
-      if (open == std::string::npos) return true;
-      size_t wordStart = text.rfind(' ', open);
+      size_t open = text.find('(', pos);
+      if (open == std::string::npos) {
+        out.append(text, pos, std::string::npos);
+        text.swap(out);
+        return true;
+      }
+      out.append(text, pos, open - pos);
+      size_t wordStart = out.rfind(' ');
       wordStart = wordStart == std::string::npos ? 0 : wordStart + 1;
       // Matching ")" by nesting.
       size_t close = std::string::npos;
@@ -155,8 +164,7 @@ class cEvaluator {
           }
         }
       }
-      std::string replacement;
-      if (wordStart == open) {
+      if (wordStart == out.size()) {
         if (close == std::string::npos) {
           ReportError("%s", SJ("\")\"が見つかりません！"));
           Fail();
@@ -164,9 +172,9 @@ class cEvaluator {
         }
         int v = Evaluate(text.substr(open + 1, close - open - 1));
         if (m_error) return false;
-        replacement = std::to_string(v);
+        out += std::to_string(v);
       } else {
-        std::string name = text.substr(wordStart, open - wordStart);
+        std::string name = out.substr(wordStart);
         if (close == std::string::npos) {
           ReportError(SJ("関数 %s で\")\"が見つかりません！"), name.c_str());
           Fail();
@@ -197,10 +205,10 @@ class cEvaluator {
           Fail();
           return false;
         }
-        replacement = std::to_string(RandomBetween(*m_world, a, b));
-        open = wordStart;
+        out.resize(wordStart);
+        out += std::to_string(RandomBetween(*m_world, a, b));
       }
-      text = text.substr(0, open) + replacement + text.substr(close + 1);
+      pos = close + 1;
     }
   }
 
@@ -388,21 +396,27 @@ class cEvaluator {
     if (!Tokenise(text, tokens)) return 0;
     bool operated = false;
     int32_t last = 0;
+    // Each level reduces its operators from the left: the result replaces the
+    // operator and its two neighbours, and the scan goes on after it.
     for (int level = 0; level <= 2; ++level) {
-      for (;;) {
-        size_t i = 0;
-        while (i < tokens.size() && !(tokens[i].kind == TK_OPERATOR && OperatorLevel(tokens[i].op) == level)) ++i;
-        if (i == tokens.size()) break;
-        if (i == 0 || i + 1 >= tokens.size() || tokens[i - 1].kind == TK_OPERATOR ||
+      std::vector<cToken> next;
+      next.reserve(tokens.size());
+      for (size_t i = 0; i < tokens.size(); ++i) {
+        const cToken& t = tokens[i];
+        if (!(t.kind == TK_OPERATOR && OperatorLevel(t.op) == level)) {
+          next.push_back(t);
+          continue;
+        }
+        if (next.empty() || i + 1 >= tokens.size() || next.back().kind == TK_OPERATOR ||
             tokens[i + 1].kind == TK_OPERATOR) {
           ReportError("%s", SJ("演算子のエラー（未定義？）"));
           Fail();
           return 0;
         }
-        int32_t a = Read(tokens[i - 1]);
+        int32_t a = Read(next.back());
         int32_t b = Read(tokens[i + 1]);
         int32_t r = 0;
-        switch (tokens[i].op) {
+        switch (t.op) {
           case '+': r = Wrap(static_cast<long long>(a) + b); break;
           case '-': r = Wrap(static_cast<long long>(a) - b); break;
           case '*': r = Wrap(static_cast<long long>(a) * b); break;
@@ -414,11 +428,11 @@ class cEvaluator {
               return 0;
             }
             // INT_MIN / -1 overflows the processor's division: taken as wrapping.
-            if (tokens[i].op == '/') r = Wrap(static_cast<long long>(a) / b);
+            if (t.op == '/') r = Wrap(static_cast<long long>(a) / b);
             else r = static_cast<int32_t>(static_cast<long long>(a) % b);
             break;
           case '=':
-            if (!Assign(tokens[i - 1], b, r)) return 0;
+            if (!Assign(next.back(), b, r)) return 0;
             break;
           default:
             ReportError("%s", SJ("演算子のエラー（未定義？）"));
@@ -428,11 +442,12 @@ class cEvaluator {
         cToken number;
         number.kind = TK_NUMBER;
         number.value = r;
-        tokens[i - 1] = number;
-        tokens.erase(tokens.begin() + static_cast<long>(i), tokens.begin() + static_cast<long>(i) + 2);
+        next.back() = number;
+        ++i;  // the right neighbour is used
         operated = true;
         last = r;
       }
+      tokens.swap(next);
     }
     if (operated) return last;
     if (tokens.empty()) return 0;
