@@ -563,3 +563,33 @@ TEST_F(StageTest, LoadStageAppliesTemplatesAndKeepsTheOldStageOnFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Flows nest through commands to any depth a file holds, up to a limit that
+// keeps a crafted file from exhausting the stack.
+void Nest(cBytes& b, int depth) {
+  Flow(b, 722, 0, 0, "", depth > 0 ? 1 : 0, [depth](cBytes& c) {
+    c.u32(8).bytes({0, 16}).i16(0).i16(0).u8(0).i16(0).u8(0).i16(0).u32(1).str("");
+    c.u32(0).u32(0).u32(1);
+    Nest(c, depth - 1);
+    c.u32(0);
+  });
+}
+
+TEST_F(StageTest, DeepNestingReadsUpToTheLimit) {
+  cBytes ok;
+  ok.u32(722);
+  Nest(ok, 100);
+  cFlow f;
+  EXPECT_TRUE(f.ReadFromBytes(ok));
+  cBytes deep;
+  deep.u32(722);
+  Nest(deep, 5000);
+  cFlow g;
+  std::string problem;
+  EXPECT_FALSE(g.ReadFromBytes(deep, &problem));
+  EXPECT_NE(problem.find("nested"), std::string::npos) << problem;
+}
+
+}  // namespace
