@@ -292,7 +292,25 @@ json DumpBytes(const std::string& kind, const std::string& bytes, std::vector<st
   }
   auto rec = MakeRecord(kind);
   if (!rec) throw cJsonError("unknown kind \"" + kind + "\"");
-  if (!f->Stopped()) rec->Read(*f);
+  // A file of the current version is shown as it is stored: the top-level
+  // clean-ups a reader applies (palette entry 0, clamps, normalisation) are left
+  // out so that build gives back the same bytes. Older files are shown after
+  // their fix-ups, in the current layout.
+  const bool current = g_dwFileVersion == DATA_VERSION;
+  if (!f->Stopped()) {
+    if (kind == "replay") {
+      auto& r = static_cast<cReplayFile&>(*rec);
+      const uint32_t version = g_dwFileVersion;
+      if (current) r.stage.cRecord::Read(*f); else r.stage.Read(*f);
+      if (!f->Stopped()) r.log.Read(*f);
+      r.bHasHeader = version > 172;
+      if (r.bHasHeader && !f->Stopped()) r.header.Read(*f);
+    } else if (current) {
+      rec->cRecord::Read(*f);
+    } else {
+      rec->Read(*f);
+    }
+  }
   AddFileProblems(*f, problems);
   doc["record"] = RecordDocument(kind, *rec);
   return doc;
@@ -326,15 +344,7 @@ std::string BuildBytes(const std::string& kind, const json& document) {
   if (!rec) throw cJsonError("unknown kind \"" + kind + "\"");
   if (!document.contains("record")) throw cJsonError("record: missing");
   RecordFromDocument(kind, document["record"], *rec);
-  // Written, read back as the player reads it and written again, so the file
-  // holds what the player would hold (palette entry 0 "none", clamps) and a dump
-  // of it builds to the same bytes.
-  std::string first = rec->WriteToBytes();
-  auto again = MakeRecord(kind);
-  auto f = cRecordFile::FromBytes(first);
-  again->Read(*f);
-  if (f->Failed()) return first;
-  return again->WriteToBytes();
+  return rec->WriteToBytes();
 }
 
 std::vector<std::string> CheckBytes(const std::string& kind, const std::string& bytes) {

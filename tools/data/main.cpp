@@ -14,6 +14,7 @@
 
 #include "app/log.h"
 #include "data/record.h"
+#include "flow/records.h"
 #include "kinds.h"
 
 using namespace k4tool;
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   }
   // The tool keeps every byte of the strings; only "check" reads as the player does.
   k4::g_bStripCR = 0;
+  k4::g_bKeepDebugFlows = 1;
   k4::g_dwDataVersion = k4::DATA_VERSION;
 
   if (command == "kinds") {

@@ -6,6 +6,7 @@
 
 #include "app/log.h"
 #include "app/sjis.h"
+#include "flow/records.h"
 
 namespace k4 {
 
@@ -168,6 +169,17 @@ void cSystemSettings::Setup(uint32_t version) {
                       RECFIELD{"nDiscarded", 221, discardOffset, 1, 4, eFieldType::I32});
       break;
     }
+  // The reader copies adjacent fields in runs: rebuild them for the new table.
+  l.nFieldBytes = 0;
+  l.runs.clear();
+  for (const RECFIELD& f : l.fields) {
+    const size_t bytes = static_cast<size_t>(f.nCount) * f.nSize;
+    l.nFieldBytes += bytes;
+    if (!l.runs.empty() && l.runs.back().nOffset + l.runs.back().nBytes == f.nOffset)
+      l.runs.back().nBytes += static_cast<uint32_t>(bytes);
+    else
+      l.runs.push_back({f.nOffset, static_cast<uint32_t>(bytes)});
+  }
   s_layouts.reserve(8);  // 221-223 and 224-259: two layouts; never reallocated
   s_layouts.emplace_back(m_pLayout, std::move(l));
   m_pLayout = &s_layouts.back().second;
@@ -326,6 +338,9 @@ void ResetSystemSettings() { g_systemSettings.SetDefaults(); }
 bool LoadSystemSettings(const char* path, int musicCount) {
   int ok = g_systemSettings.LoadFromFile(path);
   if (musicCount >= 0) g_systemSettings.ClampMenuMusic(musicCount);
+  // Flows marked for debugging are dropped from every stage read after this,
+  // unless the project keeps them.
+  g_bKeepDebugFlows = g_systemSettings.bKeepDebugFlows ? 1 : 0;
   return ok != 0;
 }
 
