@@ -240,16 +240,26 @@ TEST_F(ReplayTest, TwoSavesFromTheSameStageProposeTheNextFreeNames) {
 
 TEST_F(ReplayTest, WriteFailureReportsAndAsksToClose) {
   g_shell.bWindowAlive = 1;
+  auto closeAsked = [] {
+    MSG m;
+    bool close = false;
+    while (MainQueue().Peek(m)) close |= m.message == WM_CLOSE;
+    return close;
+  };
   ReplaySetCurrentPath("stage.stg4_001");
-  std::filesystem::remove_all(m_dir / "user_data");  // nowhere to write
   ReplayStartAttempt(g_replay, g_gameRecord, 1);
   ReplayRecordFrame(g_replay.current, 0, 0);
+  // No stage running: nothing to play the replay on, so nothing is written.
+  EXPECT_EQ(ReplaySaveService(0, 0), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "user_data/rpl4/stage_00.rpl4_722"));
+  EXPECT_FALSE(closeAsked());
+
+  cStageData stage;
+  g_pfnReplayStageToSave = [&] { return &stage; };
+  std::filesystem::remove_all(m_dir / "user_data");  // nowhere to write
   EXPECT_EQ(ReplaySaveService(0, 0), 0);
   EXPECT_EQ(g_shell.bDialogOk, 0);
-  MSG m;
-  bool close = false;
-  while (MainQueue().Peek(m)) close |= m.message == WM_CLOSE;
-  EXPECT_TRUE(close);
+  EXPECT_TRUE(closeAsked());
 }
 
 TEST_F(ReplayTest, FileWrittenAndReadBackFieldByField) {

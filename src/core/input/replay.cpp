@@ -285,10 +285,12 @@ intptr_t ReplaySaveService(uintptr_t wParam, intptr_t /*lParam*/) {
                                filter.c_str());
   }
   bool written = false;
-  if (ok) {
-    const cStageData* stage = g_pfnReplayStageToSave ? g_pfnReplayStageToSave() : nullptr;
-    static const cStageData kEmpty;
-    written = ReplayWriteFile(path, stage ? *stage : kEmpty, log, header);
+  const cStageData* stage = g_pfnReplayStageToSave ? g_pfnReplayStageToSave() : nullptr;
+  if (ok && !stage) {
+    // A replay without its stage could never be played: nothing is written.
+    ReportLog("Replay : no stage to save with %s", path.c_str());
+  } else if (ok) {
+    written = ReplayWriteFile(path, *stage, log, header);
     if (written) {
       ReportLog("Replay : %s", path.c_str());
     } else {
