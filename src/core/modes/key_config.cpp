@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/log.h"
+#include "data/path.h"
 
 namespace k4 {
 
@@ -111,7 +112,7 @@ std::vector<std::string> cKeyConfig::Problems() const {
 bool cKeyConfig::operator==(const cKeyConfig& o) const { return WriteBytes() == o.WriteBytes(); }
 
 bool LoadKeyConfig(const char* path) {
-  FILE* f = (path && *path) ? std::fopen(path, "rb") : nullptr;
+  FILE* f = (path && *path) ? std::fopen(ResolvePath(path).c_str(), "rb") : nullptr;
   if (!f) {
     g_keyConfig.SetDefaults();
     return false;
@@ -125,11 +126,17 @@ bool LoadKeyConfig(const char* path) {
 }
 
 bool SaveKeyConfig(const char* path, const cKeyConfig& config) {
-  FILE* f = (path && *path) ? std::fopen(path, "wb") : nullptr;
+  if (!path || !*path) return false;
+  // Through a temporary file, so a failed write leaves the old table in place.
+  const std::string host = ResolvePath(path);
+  const std::string temp = host + ".k4tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return false;
   auto bytes = config.WriteBytes();
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(temp.c_str(), host.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
   return ok;
 }
 

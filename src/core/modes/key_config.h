@@ -47,6 +47,8 @@ struct cKeyConfig {
 
 extern cKeyConfig g_keyConfig;
 
+// Paths are written as the program writes them ("user_data\KeyConfig.dat") and
+// resolved against the project folder.
 // Start-up: the file when it opens (a short file is read as far as it goes), else
 // the defaults. Returns true when the file was read.
 bool LoadKeyConfig(const char* path);
