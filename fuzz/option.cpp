@@ -1,0 +1,19 @@
+// Option.dat reader on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/guarded.h"
+#include "modes/option_settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  try {
+    k4::cOptionSettings o;
+    o.ReadFromBytes(bytes);
+    (void)k4::SeVolumeToBuffer(o.nSeVolume);
+    o.WriteToBytes();
+  } catch (const k4::cGuardError&) {
+  }
+  return 0;
+}
