@@ -12,6 +12,7 @@
 #include "app/log.h"
 #include "app/shell.h"
 #include "input/input_state.h"
+#include "input/input_script.h"
 #include "input/replay.h"
 #include "modes/game_record.h"
 
@@ -376,4 +377,53 @@ TEST_F(ReplayTest, LoadForPlaybackRestoresTheGameRecordOnlyAbove172) {
   }
   EXPECT_FALSE(ReplayLoadForPlayback("user_data\\rpl4\\bad.rpl4_722"));
   EXPECT_EQ(stagesLoaded, 2);
+}
+
+TEST_F(ReplayTest, ScriptedAttemptSavedAndPlayedBackGivesTheSameFrames) {
+  // Live play driven by an input script, recorded, saved, loaded and played:
+  // every frame's input record matches.
+  cInputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("30 0 0\n40 2 0\n3 2 1\n20 6 1\n2 3 0\n15 9 128\n", &error)) << error;
+  cStageData stage;
+  stage.nWidth = 20;
+  stage.nHeight = 15;
+  const uint32_t seed = ReplayStartAttempt(g_replay, g_gameRecord, 1234);
+  cInputState live;
+  live.ClearHistories();
+  struct Seen {
+    uint16_t dir, buttons;
+    int code, pattern, ago5;
+  };
+  std::vector<Seen> liveFrames;
+  uint16_t d, b;
+  std::bitset<256> keys;
+  while (script.Next(d, b, keys)) {
+    live.dirFlags = d;
+    live.buttons = b;
+    live.dirCode = DirCodeFromFlags(d);
+    live.UpdateHistories();
+    ReplayRecordFrame(g_replay.current, live.dirFlags, live.buttons);
+    liveFrames.push_back({live.dirFlags, live.buttons, live.dirCode, live.CurrentDirPattern(),
+                          live.ValueFramesAgo(RING_BUTTONS, 5)});
+  }
+  EXPECT_EQ(ReplayStreamFrames(g_replay.current, false), script.TotalFrames());
+  ASSERT_TRUE(ReplayWriteFile("user_data\\rpl4\\scripted.rpl4_722", stage, g_replay.current, g_replay.currentHeader));
+
+  ASSERT_TRUE(ReplayLoadForPlayback("user_data\\rpl4\\scripted.rpl4_722"));
+  EXPECT_EQ(g_replay.playback.dwSeed, seed);
+  cInputState played;
+  played.ClearHistories();
+  size_t i = 0;
+  while (ReplayPlayFrame(g_replay.playback, played)) {
+    ASSERT_LT(i, liveFrames.size());
+    const Seen& s = liveFrames[i];
+    EXPECT_EQ(played.dirFlags, s.dir) << i;
+    EXPECT_EQ(played.buttons, s.buttons) << i;
+    EXPECT_EQ(played.dirCode, s.code) << i;
+    EXPECT_EQ(played.CurrentDirPattern(), s.pattern) << i;
+    EXPECT_EQ(played.ValueFramesAgo(RING_BUTTONS, 5), s.ago5) << i;
+    ++i;
+  }
+  EXPECT_EQ(i, liveFrames.size());
 }
