@@ -84,9 +84,8 @@ class OpenGL : public cGfxTest {
     DDFlushFillBatch();
     DDChangeColor(back, 400, 0, 100, 100, 128, 255, 0, 0);
     DDFadeDraw(30.0, false, g_aWorkPalette, 0, 255, 0, 0, 0, g_aPalette);
-    std::vector<uint32_t> out(640 * 480);
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) out[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] = DDGetPixelRGB(back, x, y);
+    std::vector<uint32_t> out;
+    EXPECT_TRUE(DDReadPixelsRGB(back, &out));
     DDReleaseSurface(&tex);
     DDReleaseSurface(&mir);
     DDReleaseSurface(&src);

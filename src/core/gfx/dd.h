@@ -177,6 +177,8 @@ DDSURFACEDATA* DDWorkSurface();     // "WorkSD" (accelerated) or the system-memo
 // Reads a surface's pixel (native value of its format) and its colour as 0x00RRGGBB (tests, effects).
 uint32_t DDGetPixel(DDSURFACEDATA* lpSD, int x, int y);
 uint32_t DDGetPixelRGB(DDSURFACEDATA* lpSD, int x, int y);
+// The whole surface (logical size) as 0x00RRGGBB, read once.
+bool DDReadPixelsRGB(DDSURFACEDATA* lpSD, std::vector<uint32_t>* out);
 
 // The display device: installed by the platform; without one a cCpuDevice is used.
 void GfxSetDevice(cDisplayDevice* device);

@@ -174,6 +174,23 @@ uint32_t DDGetPixelRGB(DDSURFACEDATA* s, int x, int y) {
   return 0;
 }
 
+bool DDReadPixelsRGB(DDSURFACEDATA* s, std::vector<uint32_t>* out) {
+  if (!s || (!s->lpDDS && !s->lpDT)) return false;
+  if (s->lpDT && !DTReadSys(s)) return false;
+  const cPixelBuf& b = s->lpDDS ? s->lpDDS->buf : s->lpDT->sys;
+  const int w = std::min(s->nWidth, b.w), h = std::min(s->nHeight, b.h);
+  out->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = b.Get(x, y);
+      uint32_t rgb;
+      if (s->lpDDS) rgb = SoftRGB(v);
+      else rgb = b.bytes == 4 ? (v & 0xFFFFFFu) : (ToARGB(DTFormat(s), v) & 0xFFFFFFu);
+      (*out)[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = rgb;
+    }
+  return true;
+}
+
 // ---------------------------------------------------------------- set-up
 
 namespace {
