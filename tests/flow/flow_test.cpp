@@ -483,7 +483,9 @@ TEST_F(FlowModelTest, StageClearAndItsInvalidPath) {
   cCommand clear = Cmd(17, 0, 0, {2, 0, 0, 0, 0, 1, 4, 5, 2});
   cCmdRun e;
   e.pCmd = &clear;
-  c.facing = 1;
+  FakeChara heroChara;
+  heroChara.facing = 1;
+  world.hero = &heroChara;
   EXPECT_EQ(ExecuteCommand(c, nullptr, e), 0);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0], "ステージファイル  が不正です。\nステージファイルとして認識できません。");
@@ -494,7 +496,7 @@ TEST_F(FlowModelTest, StageClearAndItsInvalidPath) {
   EXPECT_EQ(world.clearMode, 2);
   EXPECT_EQ(g_gameRecord.bEntryOverride, 1);
   EXPECT_EQ(g_gameRecord.nEntryX, 4);
-  EXPECT_EQ(g_gameRecord.nEntryMode, 1);  // the facing at the clear
+  EXPECT_EQ(g_gameRecord.nEntryMode, 1);  // the hero's facing at the clear
   g_gameRecord.SetDefaults();
 }
 

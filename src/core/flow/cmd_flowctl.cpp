@@ -84,7 +84,9 @@ int ExecClear(cFlowChara& c, cFlowRun*, cCmdRun& e) {
     g_gameRecord.nEntryX = e.Param(6);
     g_gameRecord.nEntryY = e.Param(7);
     int facing = e.Param(8);
-    g_gameRecord.nEntryMode = facing == 2 ? c.Facing() : facing;
+    // "ステージクリア時の向きと同じ": the hero's facing now.
+    cFlowChara* hero = g_pFlowWorld ? g_pFlowWorld->Hero() : nullptr;
+    g_gameRecord.nEntryMode = facing == 2 ? (hero ? hero->Facing() : c.Facing()) : facing;
   } else {
     g_gameRecord.bEntryOverride = 0;
   }

@@ -377,6 +377,10 @@ cFlowChara* FlowCharaOf(cChara* c) {
   return c->flows->pHost.get();
 }
 
+int RunItemEffectsOnHero(cChara& hero, const cGuardedVector<cCommand>& commands) {
+  return RunItemEffects(*FlowCharaOf(&hero), commands);
+}
+
 void InstallFlowRuntime() {
   g_pFlowWorld = &g_stageFlowWorld;
   g_flowBridge.initFlows = [](cChara& c) {

@@ -3,6 +3,9 @@
 #pragma once
 #include <string>
 
+#include "app/guarded.h"
+#include "flow/records.h"
+
 namespace k4 {
 
 class cChara;
@@ -15,6 +18,11 @@ void InstallFlowRuntime();
 
 // The flow view of a stage chara (its flow state is created on first use).
 cFlowChara* FlowCharaOf(cChara* c);
+
+// Runs the effect commands of an item at once on the hero (an item taken, or
+// given by a command). Result: 0, 2 when the hero has no life points left, or a
+// command's non-zero result; the caller makes it the stage's end request.
+int RunItemEffectsOnHero(cChara& hero, const cGuardedVector<cCommand>& commands);
 
 // Where a stage clear by command leads: mode 0 the next stage, 1 stage number
 // `number`, 2 the stage file `path`, 3 world clear. Set by "ステージクリア";

@@ -1,6 +1,7 @@
 #include "flow/records.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace k4 {
 
@@ -210,8 +211,8 @@ void Grow(cGuardedVector<int32_t>& p, size_t count) { GrowParams(p, p.raw().size
 // Status numbers of a status operation moved up when statuses were added.
 void ShiftStatusOperation(cGuardedVector<int32_t>& p, int threshold) {
   auto& v = p.raw();
-  if (v.size() > 4 && v[0] == 0 && v[3] != 2 && v[4] >= threshold) ++v[4];
-  if (v.size() > 13 && v[6] == 2 && v[12] != 2 && v[13] >= threshold) ++v[13];
+  if (v.size() > 4 && v[0] == 0 && v[3] != 2 && v[4] >= threshold && v[4] < INT32_MAX) ++v[4];
+  if (v.size() > 13 && v[6] == 2 && v[12] != 2 && v[13] >= threshold && v[13] < INT32_MAX) ++v[13];
 }
 
 }  // namespace
@@ -256,7 +257,7 @@ void cCommand::Read(cRecordFile& file) {
       }
       break;
     case 3:
-      if (!v.empty() && v[0] > 1) ++v[0];
+      if (!v.empty() && v[0] > 1 && v[0] < INT32_MAX) ++v[0];
       break;
     default:
       break;
