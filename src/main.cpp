@@ -12,6 +12,12 @@
 #include "app/host.h"
 #include "app/shell.h"
 #include "app/winmsg.h"
+#include "gfx/gfx_glue.h"
+#include "platform/audio_sdl.h"
+#include "input/input_script.h"
+#include "input/replay.h"
+#include "platform/gfx_platform.h"
+#include "platform/input_platform.h"
 #include "platform/sdl_host.h"
 #include "platform/single_instance.h"
 
@@ -28,8 +34,15 @@ const char* const kUsage =
     "                         questions are answered with the choice that changes nothing\n"
     "  --frames N             close normally after N frames\n"
     "  --answer yes|no        the answer to Yes/No questions when no one can be asked (default no)\n"
+    "  --input FILE           play from a script instead of the keyboard: one line per run of frames,\n"
+    "                         <frames> <dirFlags> <buttons> [KEY ...] (see the README)\n"
+    "  --seed N               the random seed of the first stage attempt (replays record it)\n"
     "  --test-play            started by the editor for test play (sends it the start/end notices)\n"
     "  --editor-notify PATH   local datagram socket of the editor for those notices\n"
+    "  --software, --accelerated   the drawing back end (default: System.ini, else the project's)\n"
+    "  --window, --fullscreen      window or full screen\n"
+    "  --bpp 8|16|32               colour depth\n"
+    "  --screenshot FRAME:PATH     write frame FRAME (from 0) as a PNG file; may be repeated\n"
     "  --help                 this text\n"
     "  --version              the program and data version\n"
     "\n"
@@ -47,6 +60,7 @@ bool ParseLong(const char* s, long long& out) {
 int main(int argc, char** argv) {
   using namespace k4;
   std::string stageFile;
+  std::string inputScript;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&](const char* what) -> const char* {
@@ -56,6 +70,12 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    const int used = GfxParseOption(argc, argv, i);
+    if (used < 0) return 2;
+    if (used > 0) {
+      i += used - 1;
+      continue;
+    }
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -78,6 +98,20 @@ int main(int argc, char** argv) {
         return 2;
       }
       g_nHeadlessAnswer = v == "yes" ? IDYES : IDNO;
+    } else if (a == "--input") {
+      std::string path = next("a script file");
+      if (!path.empty() && path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+      }
+      inputScript = path;
+    } else if (a == "--seed") {
+      long long seed = 0;
+      if (!ParseLong(next("a number"), seed) || seed > 0xFFFFFFFFLL) {
+        std::fprintf(stderr, "kestrel4: --seed needs a number from 0 to 4294967295\n");
+        return 2;
+      }
+      ReplayFixFirstSeed(static_cast<uint32_t>(seed));
     } else if (a == "--test-play") {
       g_run.bTestPlay = true;
     } else if (a == "--editor-notify") {
@@ -95,7 +129,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kestrel4: cannot open the project folder %s\n", g_run.szProjectDir.c_str());
       return 1;
     }
-    // A stage file given relative to where we were started stays reachable.
+  }
+  {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) g_shell.szProjectDir = std::string(cwd) + "/";
+  }
+  if (!inputScript.empty()) {
+    std::string error;
+    if (!InputScriptLoad(inputScript, &error)) {
+      std::fprintf(stderr, "kestrel4: %s\n", error.c_str());
+      return 2;
+    }
   }
 
   const bool sdlUp = PlatformStartup(g_run.bHeadless);
@@ -107,15 +151,27 @@ int main(int argc, char** argv) {
   if (sdlUp) {
     SetHost(&host);
     InstallDisplayReport();
+    InputInstallPlatform();
   }
 
   cEntryServices services;
   services.acquireSingleInstance = [] { return AcquireSingleInstance("."); };
   services.releaseSingleInstance = [] { ReleaseSingleInstance(); };
-  services.createMainWindow = [sdlUp] { return sdlUp ? PlatformCreateMainWindow() : true; };
+  services.createMainWindow = [sdlUp] {
+    if (!sdlUp) return true;
+    if (!PlatformCreateMainWindow()) return false;
+    GfxInstallPlatform(PlatformWindow());
+    g_pfnScreenshotKey = [] { GfxRequestScreenshot(); };
+    return true;
+  };
+  AudioInstallPlatform();
 
   const int code = GameMain(stageFile.c_str(), g_run.bTestPlay ? SW_SHOW : SW_SHOWNORMAL, services);
   SetHost(nullptr);
-  if (sdlUp) PlatformShutdown();
+  if (sdlUp) {
+    InputShutdownPlatform();
+    GfxUninstallPlatform();
+    PlatformShutdown();
+  }
   return code;
 }

@@ -148,8 +148,12 @@ TEST_F(ShellThreadTest, RequestsAreDroppedOnceTheMainThreadStopsServing) {
 }
 
 TEST_F(ShellThreadTest, WholeRunClosesAfterTheRequestedFrames) {
+  const char* bin = std::getenv("K4_BIN_DIR");
+  std::filesystem::copy(std::filesystem::path(bin ? bin : ".") / "minimal_project", m_dir,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(m_dir);
+  g_shell.szProjectDir = m_dir.string() + "/";
   g_run.bHeadless = true;
   g_run.nMaxFrames = 30;
   cEntryServices services;

@@ -81,7 +81,9 @@ class ProcessTest : public ::testing::Test {
     m_dir = fs::temp_directory_path() /
             ("k4proc_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
+    // Each test plays its own copy of the minimal project the build makes.
+    const char* bin = std::getenv("K4_BIN_DIR");
+    fs::copy(fs::path(bin ? bin : ".") / "minimal_project", m_dir, fs::copy_options::recursive);
   }
   void TearDown() override { fs::remove_all(m_dir); }
   fs::path m_dir;
@@ -91,9 +93,33 @@ TEST_F(ProcessTest, HeadlessRunClosesAfterItsFramesAndWritesTheReport) {
   ASSERT_EQ(RunProgram({"--headless", "--frames", "120", "--project", m_dir.string()}), 0);
   const std::string report = ReadFile(m_dir / "Report_Game.txt");
   EXPECT_EQ(report.rfind("App : ver 722\nOS : ", 0), 0u) << report;
-  for (const char* label : {"CPU : ", "Mem Total : ", "Mem Free : ", "Vir Total : ", "Vir Free : ", "HD Free : ", "Mode : Window\n", "Bpp : "})
+  for (const char* label : {"CPU : ", "Mem Total : ", "Mem Free : ", "Vir Total : ", "Vir Free : ", "HD Free : ", "Mode : ", "Bpp : "})
     EXPECT_NE(report.find(label), std::string::npos) << label;
+  EXPECT_NE(report.find("DDInit"), std::string::npos);
   EXPECT_FALSE(fs::exists(m_dir / "EC_Game.txt"));
+}
+
+TEST_F(ProcessTest, ScreenshotOfAHeadlessFrameIsWritten) {
+  const fs::path shot = m_dir / "frame.png";
+  ASSERT_EQ(RunProgram({"--headless", "--software", "--frames", "30", "--screenshot", "29:" + shot.string(), "--project",
+                        m_dir.string()}),
+            0);
+  const std::string png = ReadFile(shot);
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  // IHDR: width and height, big-endian, right after the signature and chunk header.
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 640u);
+  EXPECT_EQ(be32(20), 480u);
+}
+
+TEST_F(ProcessTest, ProjectWithoutDataEndsWithItsMessageAndExitZero) {
+  fs::remove_all(m_dir / "data");
+  EXPECT_EQ(RunProgram({"--headless", "--frames", "5", "--project", m_dir.string()}), 0);
+  EXPECT_EQ(ReadFile(m_dir / "Report_Game.txt").find("DDInit"), std::string::npos);
 }
 
 TEST_F(ProcessTest, CommandLineErrorsAndQueries) {

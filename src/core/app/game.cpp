@@ -12,6 +12,7 @@
 #include "app/sjis.h"
 #include "app/thread.h"
 #include "diag/system_report.h"
+#include "gfx/gfx_glue.h"
 
 namespace k4 {
 
@@ -56,6 +57,7 @@ int GameMain(const char* commandLine, int showCommand, const cEntryServices& ser
   // 11.
   g_shell.bInitDone = 1;
   g_shell.bMainLoopRunning = 1;
+  GfxDetachThread();  // the game thread draws from now on
   if (!thGame.Start([](void* a) { return GameLoop(a); })) {
     g_shell.bMainLoopRunning = 0;
     UnInitGame();
@@ -108,10 +110,12 @@ uint32_t GameLoop(void* /*argument*/) {
       Sleep(1);
       continue;
     }
+    const long long frameNo = g_SceneManager.nFrameCount;
     if (!Frame()) {
       PostMessage(WM_CLOSE);
       return 1;
     }
+    GfxScreenshotAfterFrame(frameNo);
     if (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames) {
       framesDone = true;
       PostMessage(WM_CLOSE);

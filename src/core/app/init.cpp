@@ -10,36 +10,11 @@
 #include "app/log.h"
 #include "app/scene.h"
 #include "app/sjis.h"
+#include "audio/sound.h"
 
 namespace k4 {
 
-namespace {
-
-void MakeFolder(const char* windowsPath) {
-  std::string path = windowsPath;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  ::mkdir(path.c_str(), 0755);  // failures are ignored
-}
-
-}  // namespace
-
-void InitStep_CreateFolders() {
-  static const char* const kFolders[] = {
-      "user_data", "user_data\\story", "user_data\\challenge", "user_data\\free", "user_data\\rpl4",
-      "data",      "data\\database",   "data\\stg4",           "data\\stg4\\old_ver", "data\\work",
-      "data\\plt4", "bmp",             "bmp\\back",            "bmp\\chara_sp",  "bmp\\effect",
-      "bmp\\picture", "bmp\\sword",    "bmp\\convert",         "bmp\\plt",       "bmp\\hbt",
-      "wave",      "bgm"};
-  for (const char* f : kFolders) MakeFolder(f);
-}
-
-int VolumeLevelToOverride(int level) {
-  static const int kTable[11] = {-10000, -3000, -2000, -1300, -800, -500, -300, -150, -80, -30, 0};
-  if (level < 0) level = 0;
-  if (level > 10) level = 10;
-  return kTable[level];
-}
+int VolumeLevelToOverride(int level) { return SeVolumeOverride(level); }
 
 bool InitGame(const char* commandLine, int showCommand) {
   // 1. Timer resolution (always 1 ms here) and the C random generator.

@@ -1,53 +1,151 @@
-// Start-up and shut-down steps. Steps whose engine is not part of the program
-// yet succeed without doing anything, so the order stays complete.
+// Start-up and shut-down steps: each reaches the subsystem that owns it. Steps
+// whose subsystem is not part of the program yet succeed without doing anything,
+// so the order in InitGame stays complete.
 #include "app/init_steps.h"
 
-#include <sys/stat.h>
-
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "app/config.h"
+#include "app/frame_hooks.h"
+#include "app/game.h"
 #include "app/host.h"
 #include "app/log.h"
 #include "app/scene.h"
 #include "app/sjis.h"
+#include "app/surface_table.h"
+#include "audio/audio_service.h"
+#include "audio/bgm.h"
+#include "audio/sound.h"
+#include "data/common_palette.h"
+#include "data/database.h"
+#include "data/path.h"
+#include "data/project.h"
+#include "data/record.h"
 #include "diag/system_report.h"
+#include "gfx/gfx_glue.h"
+#include "input/input_devices.h"
+#include "input/replay.h"
+#include "modes/game_record.h"
+#include "modes/key_config.h"
+#include "modes/option_settings.h"
+#include "modes/system_settings.h"
+#include "modes/world_map_data.h"
 
 namespace k4 {
 
 namespace {
 bool g_bGraphicsStarted = false;
 
-bool FileExists(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+// Integer settings of "System.ini" by key name.
+int* ConfigField(const std::string& name) {
+  if (name == "Direct3D") return &g_config.nDirect3D;
+  if (name == "WindowMode") return &g_config.nWindowMode;
+  if (name == "Bpp") return &g_config.nBpp;
+  if (name == "VSync") return &g_config.nVSync;
+  if (name == "D3D_FontCache") return &g_config.nD3DFontCache;
+  if (name == "DD_FontCache") return &g_config.nDDFontCache;
+  if (name == "DD_VideoStretch") return &g_config.nDDVideoStretch;
+  if (name == "ShowFps") return &g_config.nShowFps;
+  if (name == "English") return &g_config.nEnglish;
+  return nullptr;
 }
 }  // namespace
 
-bool InitStep_EnsureProjectData() { return true; }
-bool InitStep_LoadDatabases() { return true; }
-void InitStep_DeriveDatabaseTables() {}
-bool InitStep_LoadSystemSettings() { return true; }
-void InitStep_ReadConfiguration() {}
-bool InitStep_ChooseDrawingMode() { return true; }
-void InitStep_PrepareInputSlots() {}
-bool InitStep_CheckDisplayMode() { return true; }
+bool InitStep_EnsureProjectData() {
+  g_dwDataVersion = DATA_VERSION;
+  g_bStripCR = 1;
+  return EnsureDataFolder() != 0;
+}
 
-void InitStep_SetWindowTitleAndIcon() { Host().SetWindowTitle("Kestrel 4"); }
+void InitStep_CreateFolders() { CreateProjectFolders(); }
 
-bool InitStep_StartGraphics(bool /*accelerated*/) {
-  g_bGraphicsStarted = true;
+bool InitStep_LoadDatabases() { return LoadDatabases(g_db); }
+void InitStep_DeriveDatabaseTables() { BuildDatabaseTables(g_db); }
+
+bool InitStep_LoadSystemSettings() {
+  if (LoadSystemSettings(paths::kSystem, g_db.vBgms.size())) return true;
+  ErrorBoxF(SJ("%s の読み込みに失敗…"), paths::kSystem);
+  return false;
+}
+
+void InitStep_ReadConfiguration() {
+  // Defaults from the project's key table, then the machine's "System.ini".
+  for (const cIniKey& key : g_systemSettings.vIniKeys) {
+    if (int* field = ConfigField(key.szName)) *field = key.nDefault;
+    if (key.szName == "FreeStage") g_config.szFreeStage = key.szDefaultText;
+  }
+  std::ifstream ini(ResolvePath("System.ini"));
+  if (ini) {
+    std::string line;
+    while (std::getline(ini, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t eq = line.find('=');
+      if (line.empty() || line[0] == '[' || line[0] == ';' || eq == std::string::npos) continue;
+      const std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+      if (int* field = ConfigField(name)) *field = std::atoi(value.c_str());
+      if (name == "FreeStage") g_config.szFreeStage = value;
+    }
+  }
+  GfxApplyCommandLineOverrides();
+}
+
+bool InitStep_ChooseDrawingMode() {
+  // "Ask" (2) without a start dialog: the accelerated back end, which falls back
+  // to the software one by itself when it cannot start.
+  if (g_config.nDirect3D >= 2) g_config.nDirect3D = 1;
   return true;
 }
-void InitStep_ReleaseGraphics() { g_bGraphicsStarted = false; }
+void InitStep_PrepareInputSlots() {
+  InputPrepareSlots();
+  InputInstallHooks();
+  ReplayInstallServices();
+}
+bool InitStep_CheckDisplayMode() {
+  // Vertical sync "automatic" (2) and the automatic colour depth (0).
+  if (g_config.nVSync >= 2) g_config.nVSync = (g_config.nDirect3D || g_config.nWindowMode == 0) ? 1 : 0;
+  if (!g_config.nDirect3D && g_config.nWindowMode != 0) g_config.nVSync = 0;
+  if (g_config.nBpp == 0) g_config.nBpp = 32;
+  if (g_config.nBpp != 8 && g_config.nBpp != 16 && g_config.nBpp != 32) {
+    ErrorBox(SJ("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！"));
+    return false;
+  }
+  return true;
+}
+
+void InitStep_SetWindowTitleAndIcon() { Host().SetWindowTitle(g_systemSettings.szTitle.c_str()); }
+
+bool InitStep_StartGraphics(bool accelerated) {
+  static bool s_tableBuilt = false;
+  if (!s_tableBuilt) {
+    BuildSurfaceTable();
+    LinkMirrorSources();
+    s_tableBuilt = true;
+  }
+  g_bGraphicsStarted = GfxStartGraphics(accelerated);
+  return g_bGraphicsStarted;
+}
+void InitStep_ReleaseGraphics() {
+  if (g_bGraphicsStarted) GfxReleaseGraphics();
+  g_bGraphicsStarted = false;
+}
 void InitStep_BindAcceleratedFallbackText() {}
 
 void InitStep_PlaceAndShowWindow(int showCommand) { Host().ShowMainWindow(showCommand); }
 
 void InitStep_ReportDisplayMode() { ReportDisplay(true); }
 
-bool InitStep_LoadPalette() { return true; }
-bool InitStep_SetTransparentColor() { return true; }
+bool InitStep_LoadPalette() {
+  // Palette projects (and every 8-bit display) take their colours from the palette picture.
+  if (g_systemSettings.bFullColor && g_config.nBpp != 8) return true;
+  return GfxLoadPalette();
+}
+
+bool InitStep_SetTransparentColor() {
+  return GfxSetTransparentColor(g_systemSettings.bFullColor != 0, g_systemSettings.nTransRed,
+                                g_systemSettings.nTransGreen, g_systemSettings.nTransBlue);
+}
 
 void InitStep_DecidePresentationPacing() {
   // Copy mode in a window; in full screen only without vertical sync or on a
@@ -60,27 +158,53 @@ void InitStep_DecidePresentationPacing() {
   g_config.bCopyMode = (g_config.nWindowMode != 0 || g_config.nVSync == 0 || (refresh > 0 && refresh < 60)) ? 1 : 0;
 }
 
-bool InitStep_LoadStartupSurfaces() { return true; }
+bool InitStep_LoadStartupSurfaces() { return GfxLoadStartupSurfaces(); }
 bool InitStep_CreateFonts() { return true; }
-void InitStep_FinishInputSlots() {}
-void InitStep_ReadKeyConfig() {}
-void InitStep_LoadOptions() {}
+void InitStep_FinishInputSlots() { InputFinishSlots(); }
+void InitStep_ReadKeyConfig() { InputLoadKeyConfig(); }
+void InitStep_LoadOptions() { LoadOptions(paths::kOption); }
 bool InitStep_ApplyOptionPalette() { return true; }
-void InitStep_StartMusic() {}
-void InitStep_BuildSoundTable() {}
-bool InitStep_StartSound() { return true; }
-void InitStep_LoadSounds() {}
-bool InitStep_LoadWorldMap() { return true; }
-bool InitStep_LoadCommonPalette() { return true; }
+
+void InitStep_StartMusic() { AudioStartMusic(g_optionSettings.bMusicOn != 0); }
+
+void InitStep_BuildSoundTable() {
+  std::vector<std::string> systemNames;
+  for (int i = 0; i < g_systemSettings.vSystemSounds.size(); ++i) systemNames.push_back(g_systemSettings.SystemSound(i));
+  std::vector<cSoundDesc> projectSounds;
+  for (const cSoundData& e : g_db.vSounds) projectSounds.push_back(cSoundDesc{e.szFile, kDefaultSoundCopies, 0, e.nValue});
+  BuildSoundTable(systemNames, projectSounds);
+}
+
+bool InitStep_StartSound() { return AudioStartSound(); }
+void InitStep_LoadSounds() {
+  AudioLoadSounds(g_optionSettings.nSeVolume);
+  g_pfnBgmStop = [] { BGM_Stop(); };
+  cMusicSources sources;
+  sources.menuMusicNumber = [](int slot) { return g_systemSettings.MenuMusic(slot); };
+  sources.menuMusicMode = [](int slot) { return g_systemSettings.MenuMusicMode(slot); };
+  sources.musicFile = [](int number) { return g_db.vBgms.InRange(number) ? g_db.vBgms[number].szFile : std::string(); };
+  sources.setStageMusic = [](int number) { g_gameRecord.nStageMusic = number; };
+  sources.stageMusicMode = [] { return static_cast<int>(g_gameRecord.nStageMusicMode); };
+  AudioInstallServices(std::move(sources));
+  g_pfnMenuMusicNumber = [](int slot) { return g_systemSettings.MenuMusic(slot); };
+}
+
+bool InitStep_LoadWorldMap() {
+  if (LoadWorldMap(paths::kWorldMap)) return true;
+  ErrorBoxF(SJ("%s のロードに失敗！"), paths::kWorldMap);
+  return false;
+}
+bool InitStep_LoadCommonPalette() { return LoadCommonPaletteFile(); }
 
 bool InitStep_StartFreeStage() {
   if (g_config.szFreeStage.empty()) return true;
-  std::string path = g_config.szFreeStage;
-  if (!FileExists(path)) {
+  const std::string resolved = ResolveStageFile(g_config.szFreeStage);
+  if (resolved.empty()) {
     ReportLog(SJ("「%s」の読み込みに失敗しました！"), g_config.szFreeStage.c_str());
     g_config.szFreeStage.clear();
     return true;
   }
+  g_config.szFreeStage = resolved;
   // Opening the stage directly: free play, title choice "free", previous scene title.
   g_SceneManager.nPlayMode = 2;
   g_SceneManager.nTitleChoice = 3;
@@ -90,11 +214,11 @@ bool InitStep_StartFreeStage() {
 }
 
 void UnInitStep_ReportFontCounters() {}
-void UnInitStep_StopSound() {}
-void UnInitStep_ReleaseMusic() {}
+void UnInitStep_StopSound() { DS_Release(); }
+void UnInitStep_ReleaseMusic() { BGM_Release(); }
 void UnInitStep_ReleaseFonts() {}
 void UnInitStep_ReleaseWorkSurfaces() {}
-void UnInitStep_ReleaseGraphics() { g_bGraphicsStarted = false; }
+void UnInitStep_ReleaseGraphics() { InitStep_ReleaseGraphics(); }
 void UnInitStep_RemoveDialogHook() {}
 bool GraphicsEngineExists() { return g_bGraphicsStarted; }
 
