@@ -1,5 +1,7 @@
 #include "data/database.h"
 
+#include <cstdint>
+
 #include "app/log.h"
 #include "app/sjis.h"
 
@@ -9,6 +11,14 @@ cDatabases g_db;
 
 namespace {
 bool Before(uint32_t v) { return g_dwFileVersion < v; }
+
+// Tenths of a second to frames, saturated at the int32 limits.
+int32_t TenthsToFrames(int32_t tenths) {
+  int64_t f = int64_t{tenths} * 6;
+  if (f > INT32_MAX) return INT32_MAX;
+  if (f < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
 
 void StripCR(std::string& s) {
   std::string out;
@@ -207,7 +217,7 @@ cGuardedVector<cTimelineStep> BuildAnimeTimeline(const cAnimeData& anime, bool i
   int loop = 0;
   for (const cAnimeFrame& f : anime.vFrames.raw()) {
     if (f.bLoopMark == 1) loop = 1;
-    t.push_back({f.nPattern, isNone ? 0 : f.nDuration * 6, loop});
+    t.push_back({f.nPattern, isNone ? 0 : TenthsToFrames(f.nDuration), loop});
   }
   if (isNone) t.push_back({TIMELINE_STOP, 0, 1});
   else t.push_back({TIMELINE_LOOP, 0, loop});
@@ -231,7 +241,7 @@ void BuildDatabaseTables(cDatabases& db) {
   db.vEffectTimelines.clear();
   for (const cEffectData& e : db.vEffects.raw()) {
     cGuardedVector<cTimelineStep> t;
-    for (const cEffectFrame& f : e.vFrames.raw()) t.push_back({f.nPattern, f.nDuration * 6, 0});
+    for (const cEffectFrame& f : e.vFrames.raw()) t.push_back({f.nPattern, TenthsToFrames(f.nDuration), 0});
     t.push_back({TIMELINE_STOP, 0, 1});
     db.vEffectTimelines.push_back(std::move(t));
   }

@@ -410,15 +410,19 @@ void cStageData::Write(cRecordFile& file) {
 }
 
 void cStageData::Normalise() {
-  nXFirst = std::min(nXFirst, nWidth - 20);
-  nXLast = std::min(nXLast, nWidth - 1);
-  nYFirst = std::min(nYFirst, nHeight - 15);
-  nYLast = std::min(nYLast, nHeight - 1);
+  // In 64 bits: a corrupt size near the int32 limits must not overflow.
+  auto clampTo = [](int32_t& v, int64_t limit) { v = static_cast<int32_t>(std::min<int64_t>(v, limit)); };
+  clampTo(nXFirst, int64_t{nWidth} - 20);
+  clampTo(nXLast, int64_t{nWidth} - 1);
+  clampTo(nYFirst, int64_t{nHeight} - 15);
+  clampTo(nYLast, int64_t{nHeight} - 1);
   const int v = nHitLevel;
   const bool plain = v <= 10 || v >= 20;
   int n = plain ? v : v - 10;
-  // A level that gives no sub-step would divide by zero at run time: one sub-step.
+  // A level that gives no sub-step would divide by zero at run time: one
+  // sub-step. A corrupt huge level would stall every frame: at most kMaxSubSteps.
   if (n < 1) n = 1;
+  if (n > kMaxSubSteps) n = kMaxSubSteps;
   nSubSteps = n;
   dSubSteps = n;
   dSubSteps2 = static_cast<double>(n) * n;

@@ -12,6 +12,8 @@
 namespace k4 {
 
 constexpr uint32_t STAGE_TRAILER = 123456789;
+// Upper bound of the collision sub-steps per frame derived from the hit-test level.
+constexpr int kMaxSubSteps = 100;
 
 // Deletion and activity ranges (margins in cells).
 class cRangeData : public cRecordOf<cRangeData> {
