@@ -903,7 +903,7 @@ bool cStage::RunSubStep(int k) {
     if (!up->removed) book(*up);
   book(hero);
   hero.prevDirection = hero.direction;
-  hero.prevLandedBlock = hero.standBlock;
+  hero.prevLandedBlock = hero.landedBlock;
   // 4.5 Cameras.
   scrollX.ScrollStep();
   scrollY.ScrollStep();
@@ -1174,10 +1174,9 @@ void cStage::PhaseClear() {
     g_stageHooks.clearPhase(*this);
     return;
   }
-  if (bStartedFromCommandLine) {
-    g_SceneManager.nNextScene = SCENE_TITLE;
-    phase = PHASE_LEAVE;
-  }
+  // Until the results screen exists: back to the title (a command-line run then starts the stage again).
+  g_SceneManager.nNextScene = SCENE_TITLE;
+  phase = PHASE_LEAVE;
 }
 
 void cStage::PhaseRetry() {
@@ -1228,7 +1227,8 @@ void cStage::PhaseLeave() {
   if (g_frameHooks.clearToColor16) g_frameHooks.clearToColor16();
   cSceneManager& sm = g_SceneManager;
   if (sm.nTitleChoice == 3 && !g_gameRecord.bMultiPart) {
-    if (!PrepareFreePlay(g_gameRecord.szStagePath, false)) PostMessage(WM_CLOSE);
+    // The stage file being played (the game record keeps only its cut name).
+    if (!PrepareFreePlay(ReplayCurrentPath(), false)) PostMessage(WM_CLOSE);
   }
   sm.nScene = sm.nNextScene;
   sm.nPrevScene = SCENE_STAGE;
@@ -1311,6 +1311,9 @@ void InstallStageScene() {
   g_pfnStageQuit = [] {
     if (g_pCurStage) g_pCurStage->quitRequest = 1;
   };
+  // Replays store the stage as loaded (the pristine copy) and hand a loaded one back.
+  g_pfnReplayStageToSave = []() -> const cStageData* { return g_pCurStage ? &g_stageData : nullptr; };
+  g_pfnReplayStageLoaded = [](cStageData&& loaded) { g_stageData = std::move(loaded); };
 }
 
 }  // namespace k4

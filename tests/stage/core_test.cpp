@@ -1,0 +1,266 @@
+// Building blocks of the stage: random generator, animation player, grid pitch,
+// cameras, block properties, jump and knock-back arithmetic, the sub-step constants.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "stage/anime_player.h"
+#include "stage/chara.h"
+#include "stage/map.h"
+#include "stage/random.h"
+#include "stage/stage.h"
+#include "stage_fixture.h"
+
+using namespace k4;
+
+TEST(StageRandom, SequenceOfTheLinearCongruentialGenerator) {
+  cRandom r;
+  r.Seed(1);
+  EXPECT_EQ(r.Next(), 41);
+  EXPECT_EQ(r.Next(), 18467);
+  EXPECT_EQ(r.Next(), 6334);
+  EXPECT_EQ(r.state, 1u * 214013u * 214013u * 214013u + 2531011u * 214013u * 214013u + 2531011u * 214013u + 2531011u);
+  cRandom z;
+  for (int i = 0; i < 1000; ++i) {
+    int v = z.Range(5, 2);
+    ASSERT_GE(v, 2);
+    ASSERT_LE(v, 5);
+  }
+}
+
+namespace {
+const cAnimeEntry kLoop1[] = {{7, 1, 0}, {ANIME_LOOP, 0, 0}};
+const cAnimeEntry kHold[] = {{1, 2, 0}, {2, 1, 0}, {ANIME_HOLD, 0, 0}};
+const cAnimeEntry kLocked[] = {{3, 5, 1}, {4, 5, 0}, {ANIME_LOOP, 0, 0}};
+const cAnimeEntry kJump[] = {{9, 1, 0}, {ANIME_JUMP, 0, 0}};
+const cAnimeEntry kFinish[] = {{5, 1, 0}, {ANIME_FINISHED, 0, 0}};
+}  // namespace
+
+TEST(AnimePlayer, SequencesAndTerminators) {
+  const cAnimeEntry* seqs[] = {kLoop1, kHold, kLocked, kJump, kFinish, nullptr};
+  cAnimePlayer p;
+  EXPECT_EQ(p.Step(), 0);  // nothing loaded
+  p.Load(seqs);
+  // A single entry of duration 1 followed by a loop returns its value on every step.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(p.Step(), 7);
+  // Hold: the last value stays.
+  ASSERT_EQ(p.Start(1, 0), 1);
+  std::vector<int> got;
+  for (int i = 0; i < 6; ++i) got.push_back(p.Step());
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 2, 2, 2, 2}));
+  // Jump: the terminator's duration names the sequence to start (0 here).
+  ASSERT_EQ(p.Start(3, 0), 1);
+  EXPECT_EQ(p.Step(), 7);
+  EXPECT_EQ(p.Sequence(), 0);
+  // Finished: -4 is returned and stays.
+  ASSERT_EQ(p.Start(4, 0), 1);
+  EXPECT_EQ(p.Step(), ANIME_FINISHED);
+  EXPECT_EQ(p.Step(), ANIME_FINISHED);
+}
+
+TEST(AnimePlayer, LockSwitchAndForce) {
+  const cAnimeEntry* seqs[] = {kLoop1, kHold, kLocked, nullptr};
+  cAnimePlayer p;
+  p.Load(seqs);
+  ASSERT_EQ(p.Start(2, 0), 1);
+  p.Step();
+  p.Step();
+  // The current entry is locked: Start without force changes nothing.
+  EXPECT_EQ(p.Start(0, 0), 0);
+  EXPECT_EQ(p.Sequence(), 2);
+  EXPECT_EQ(p.Counter(), 2);
+  // Switch to the current sequence leaves counter and entry alone.
+  EXPECT_EQ(p.Switch(2, 0), 1);
+  EXPECT_EQ(p.Counter(), 2);
+  EXPECT_EQ(p.Current(), 3);
+  // Forced start restarts at once.
+  EXPECT_EQ(p.Start(1, 1), 1);
+  EXPECT_EQ(p.Sequence(), 1);
+  EXPECT_EQ(p.Counter(), 0);
+}
+
+TEST(AnimePlayer, DerivedTimelineOfTheDatabase) {
+  cAnimeData a;
+  cAnimeFrame f;
+  f.nPattern = 4;
+  f.nDuration = 1;  // 6 frames
+  a.vFrames.push_back(f);
+  f.nPattern = 5;
+  a.vFrames.push_back(f);
+  cGuardedVector<cTimelineStep> line = BuildAnimeTimeline(a, false);
+  cGuardedVector<const cGuardedVector<cTimelineStep>*> ptrs{&line};
+  cAnimePlayer p;
+  p.LoadTimelines(ptrs);
+  int fours = 0;
+  for (int i = 0; i < 5; ++i) fours += p.Step() == 4;
+  EXPECT_EQ(fours, 5);
+  EXPECT_EQ(p.Step(), 5);
+}
+
+TEST(BlockGrid, PitchIsThePowerOfTwoAboveWidthPlus19) {
+  struct Case { int w, pitch; } cases[] = {{1, 32}, {12, 32}, {13, 64}, {44, 64}, {45, 128}};
+  for (auto c : cases) {
+    cBlockGrid g;
+    ASSERT_TRUE(g.Setup(c.w, 5));
+    EXPECT_EQ(g.pitch, c.pitch) << "width " << c.w;
+    EXPECT_EQ(g.cells.size(), 25 * c.pitch);
+    EXPECT_EQ(g.IndexOfPixel(320 + 5, 320 + 33), 10 + 11 * c.pitch);
+  }
+  cBlockGrid huge;
+  EXPECT_FALSE(huge.Setup(2000000, 3));  // a corrupt size is refused, not allocated
+}
+
+TEST(ScrollAxis, LimitsOffShowAtMostTheStageProper) {
+  cStageData s = k4test::MakeStage(std::vector<std::string>(20, std::string(30, '.')));
+  cScrollAxis x;
+  x.Setup(0, s, 1);
+  EXPECT_EQ(x.minPos, 320);
+  EXPECT_EQ(x.maxEdge, 1280);
+  x.Centre(5000, 16);
+  EXPECT_EQ(x.pos, 1280 - 640);
+  x.Centre(0, 16);
+  EXPECT_EQ(x.pos, 320);
+  x.Follow(900, 16);  // no dead zone: centred exactly
+  EXPECT_DOUBLE_EQ(x.pos, 900 - (320 - 8));
+  // A stage narrower than the screen stays at 320.
+  cStageData small = k4test::MakeStage(std::vector<std::string>(5, std::string(10, '.')));
+  cScrollAxis sx, sy;
+  sx.Setup(0, small, 1);
+  sy.Setup(1, small, 1);
+  sx.Centre(700, 16);
+  sy.Follow(700, 24);
+  EXPECT_EQ(sx.pos, 320);
+  EXPECT_EQ(sy.pos, 320);
+}
+
+TEST(ScrollAxis, StartAndEndLimitsAndAutoScroll) {
+  cStageData s = k4test::MakeStage(std::vector<std::string>(20, std::string(60, '.')));
+  s.bXStartLimit = 1;
+  s.nXFirst = 5;
+  s.bXEndLimit = 1;
+  s.nXLast = 40;
+  cScrollAxis x;
+  x.Setup(0, s, 2);
+  EXPECT_EQ(x.minPos, 320 + 5 * 32);
+  EXPECT_EQ(x.maxEdge, 320 + 40 * 32 + 32);
+  x.Centre(0, 16);
+  EXPECT_EQ(x.pos, x.minPos);
+  x.Centre(100000, 16);
+  EXPECT_EQ(x.pos, x.maxEdge - 640);
+  // End limit before the start: the edge is held at the start.
+  s.nXLast = 2;
+  x.Setup(0, s, 2);
+  EXPECT_EQ(x.maxEdge, x.minPos);
+  // Auto-scroll: 30 tenths per frame over 2 sub-steps = 1.5 px per sub-step.
+  s.nXScrollMode = 1;
+  s.nXAutoSpeed = 30;
+  s.nXLast = 40;
+  x.Setup(0, s, 2);
+  EXPECT_EQ(x.autoScroll, 1);
+  EXPECT_DOUBLE_EQ(x.autoSpeed, 1.5);
+  x.pos = x.minPos;
+  x.ScrollStep();
+  EXPECT_DOUBLE_EQ(x.pos, x.minPos + 1.5);
+  EXPECT_EQ(x.clamped, 0);
+  x.pos = x.maxEdge - 640;
+  x.ScrollStep();
+  EXPECT_EQ(x.clamped, 1);
+  EXPECT_EQ(x.EffectiveAutoStep(), 0.0);
+  double before = x.pos;
+  x.Follow(0, 16);  // an auto-scrolling axis does not follow
+  EXPECT_EQ(x.pos, before);
+}
+
+TEST(BlockProperty, PassForceAndConditionsWithLatch) {
+  cBlockCell cell;
+  cell.property = BLOCK_DEADLY;
+  cell.passForce = 3;
+  EXPECT_EQ(BlockPropertyFor(cell, 0), BLOCK_DEADLY);
+  EXPECT_EQ(BlockPropertyFor(cell, 3), 0);  // passes whatever the property
+  cell.property = BLOCK_SOLID;
+  EXPECT_EQ(BlockPropertyFor(cell, 3), 0);
+
+  bool holds = false;
+  g_flowBridge.evalConditions = [&](const cGuardedVector<cFlowCond>&, int, int, int8_t&, cChara*) { return holds; };
+  cBlockCell c2;
+  c2.property = BLOCK_SOLID;
+  c2.passForce = 9;
+  c2.conditions.push_back(cFlowCond{});
+  EXPECT_EQ(BlockPropertyFor(c2, 0), 0);  // conditions do not hold: empty for collisions
+  holds = true;
+  EXPECT_EQ(BlockPropertyFor(c2, 0), BLOCK_SOLID);
+  holds = false;
+  EXPECT_EQ(BlockPropertyFor(c2, 0), 0);  // no latch: gone again
+  c2.conditionLatch = 1;
+  holds = true;
+  EXPECT_EQ(BlockPropertyFor(c2, 0), BLOCK_SOLID);
+  holds = false;
+  EXPECT_EQ(BlockPropertyFor(c2, 0), BLOCK_SOLID);  // latched: stays solid
+  g_flowBridge = cFlowBridge{};
+}
+
+TEST(Physics, JumpSpeedForComputerAndHero) {
+  const double v = JumpSpeed(0.5, 64);
+  EXPECT_NEAR(v, -8.254, 0.001);
+  EXPECT_NEAR(v * HeroJumpFactor(0.5), -8.068, 0.001);
+  // Gravity is added before each vertical move: the rise totals 64 px within one step.
+  double y = 0, vy = v, top = 0;
+  for (int i = 0; i < 100 && (i == 0 || vy < 0); ++i) {
+    vy += 0.5;
+    y += vy;
+    top = std::min(top, y);
+  }
+  EXPECT_NEAR(-top, 64, 8.3);
+}
+
+TEST(Physics, ImpactResistanceAndKnockSpeeds) {
+  struct Case { int s, r, e; } cases[] = {{30, 5, 20}, {3, 5, 0}, {9, 5, 4}, {-30, 5, -20}, {-3, 5, 0}, {-9, 5, -4}, {200, 0, -20}};  // a stored 200 is -56
+  for (auto c : cases) EXPECT_EQ(ImpactAfterResistance(c.s, c.r), c.e) << c.s << " vs " << c.r;
+
+  EXPECT_NEAR(KnockSpeed(4, 1), 10.82, 0.005);
+  // e = 4 straight to the right: starts at 10.82, decays by 1 per sub-step, ~64 px.
+  cStageChara c;
+  c.impactResistance = 0;
+  c.ApplyImpact(4, 1, 0);
+  EXPECT_NEAR(c.knockX, 10.82, 0.005);
+  EXPECT_EQ(c.knockY, 0);
+  EXPECT_EQ(c.knocked, 1);
+  double travel = 0;
+  for (int i = 0; i < 100 && c.knockX != 0; ++i) {
+    travel += c.knockX;
+    c.DecayKnock();
+  }
+  EXPECT_NEAR(travel, 64, 1.0);
+  // Diagonal: 2 hbl on each axis.
+  cStageChara d;
+  d.inertiaX = -3;  // opposite to the knock: cleared
+  d.vy = 2;         // opposite to an upward knock: cleared
+  d.ApplyImpact(4, 1, -1);
+  EXPECT_NEAR(d.knockX, KnockSpeed(2, 1), 1e-12);
+  EXPECT_NEAR(d.knockY, -KnockSpeed(2, 1), 1e-12);
+  EXPECT_EQ(d.inertiaX, 0);
+  EXPECT_EQ(d.vy, 0);
+  // Below the resistance nothing happens at all.
+  cStageChara e;
+  e.impactResistance = 5;
+  e.ApplyImpact(3, 1, 0);
+  EXPECT_EQ(e.knockX, 0);
+  EXPECT_EQ(e.knocked, 0);
+}
+
+TEST(StageConstants, HitLevelsAndShotSchedule) {
+  struct Case { int v, n; double limit; } cases[] = {
+      {1, 1, 6}, {10, 10, 60}, {11, 1, 60}, {19, 9, 60}, {0, 1, 6}, {-4, 1, 6}, {250, 10, 60}};
+  for (auto c : cases) {
+    int n;
+    double limit;
+    HitLevelConstants(c.v, n, limit);
+    EXPECT_EQ(n, c.n) << c.v;
+    EXPECT_EQ(limit, c.limit) << c.v;
+  }
+  EXPECT_EQ(BuildSubStepSchedule(4, 0).raw(), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(BuildSubStepSchedule(10, 3).raw(), (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(BuildSubStepSchedule(10, 1).raw(), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // More marks than sub-steps: several fall on the same entries.
+  EXPECT_EQ(BuildSubStepSchedule(2, 5).raw(), (std::vector<int>{1, 1}));
+}
