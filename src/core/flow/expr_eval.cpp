@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/log.h"
@@ -81,7 +82,7 @@ struct cToken {
 };
 
 struct cNamedValue {
-  const char* name;
+  std::string_view name;
   int status;
   int varIndex;
 };
@@ -300,8 +301,9 @@ class cEvaluator {
       t.index = ToInt(s.substr(1));
       return true;
     }
+    const std::string_view sv(s);
     for (const cNamedValue& v : kCharaValues) {
-      if (s == v.name) {
+      if (sv == v.name) {
         if (!chara) {
           ReportError("%s", SJ("ステータスの識別エラー（未定義？）"));
           Fail();
@@ -315,7 +317,7 @@ class cEvaluator {
       }
     }
     for (const cNamedValue& v : kSystemValues) {
-      if (s == v.name) {
+      if (sv == v.name) {
         if (!m_world) {
           ReportError("%s", SJ("ステータスの識別エラー（未定義？）"));
           Fail();
