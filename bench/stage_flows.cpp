@@ -1,6 +1,6 @@
 // Stage frames with every chara executing flows: 300 walking enemies (walk
-// command, a status condition flow with code, a turn), the hero walking right by
-// its key flow, 4 sub-steps per frame. The figure to read is frames per second
+// command and code; a status condition flow with a target search and code), the
+// hero walking right by its key flow, 4 sub-steps per frame. The figure to read is frames per second
 // against 60 (real time).
 #include <benchmark/benchmark.h>
 
@@ -38,7 +38,7 @@ cCommand Command(int kind, int duration, int wait) {
   return c;
 }
 
-cStageData MakeStage(int charas) {
+cStageData MakeStage(int charas, bool withFlows) {
   cStageData s;
   s.nWidth = 200;
   s.nHeight = 20;
@@ -130,6 +130,7 @@ cStageData MakeStage(int charas) {
     code2.szText = "S1 = S1 + (tg.hp - 5) * 2";
     cond.vCommands.push_back(code2);
     c.vFlows.push_back(cond);
+    if (!withFlows) c.vFlows.clear();
     s.vCharas.push_back(c);
   }
   s.Normalise();
@@ -159,7 +160,7 @@ void BM_StageFramesWithFlows(benchmark::State& state) {
   g_SceneManager.nTitleChoice = 3;
   g_gameRecord.nLives = g_gameRecord.nLivesAtStart = 3;
   InstallFlowRuntime();
-  g_stageData = MakeStage(static_cast<int>(state.range(0)));
+  g_stageData = MakeStage(static_cast<int>(state.range(0)), state.range(1) != 0);
   auto stage = std::make_unique<cStage>();
   g_SceneManager.nPrevScene = SCENE_TITLE;
   stage->Setup();
@@ -183,7 +184,8 @@ void BM_StageFramesWithFlows(benchmark::State& state) {
   ResetLog();
   ResetShell();
 }
-BENCHMARK(BM_StageFramesWithFlows)->Arg(300)->Unit(benchmark::kMicrosecond);
+// Args: charas, whether they carry flows (0 shows the cost of the stage alone).
+BENCHMARK(BM_StageFramesWithFlows)->Args({300, 1})->Args({300, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
