@@ -84,14 +84,20 @@ std::vector<std::string> cWorldMap::Problems() const {
   long long need = static_cast<long long>(nHeight > 0 ? nHeight : 0) * (nPitch > 0 ? nPitch : 0);
   if (vCells.size() != need)
     out.push_back(StrPrintf("%d cells stored, height x pitch is %lld", vCells.size(), need));
-  for (int y = 0; y < nHeight && y < 4096; ++y)
-    for (int x = 0; x < nWidth && x < 4096; ++x) {
-      long long i = CellIndex(x, y);
-      if (i < 0 || i >= vCells.size()) continue;
+  // Walk the stored cells (never more than the file held), not the map area.
+  if (nPitchShift >= 0 && nPitchShift <= 30) {
+    const long long pitchMask = (1LL << nPitchShift) - 1;
+    int reported = 0;
+    for (long long i = 0; i < vCells.size() && reported < 20; ++i) {
+      const long long x = i & pitchMask, y = i >> nPitchShift;
+      if (x >= nWidth || y >= nHeight) continue;
       int k = vCells.raw()[static_cast<size_t>(i)];
-      if (k < 0 || k >= vCellKinds.size())
-        out.push_back(StrPrintf("cell (%d, %d): kind %d, %d kinds", x, y, k, vCellKinds.size()));
+      if (k < 0 || k >= vCellKinds.size()) {
+        out.push_back(StrPrintf("cell (%lld, %lld): kind %d, %d kinds", x, y, k, vCellKinds.size()));
+        ++reported;
+      }
     }
+  }
   for (int p = 0; p < vPoints.size(); ++p) {
     const cMapPoint& pt = vPoints.raw()[static_cast<size_t>(p)];
     if (pt.nX < 0 || pt.nY < 0) out.push_back(StrPrintf("point %d at (%d, %d) lies outside the map", p, pt.nX, pt.nY));
