@@ -266,7 +266,7 @@ TEST_F(StageTest, NormalisationClampsDerivesAndExtends) {
   s.nXFirst = 25, s.nXLast = 40, s.nYFirst = 10, s.nYLast = 99;
   s.dGravity = 8.0;
   struct Case { int level, n; double limit; };
-  for (Case c : {Case{4, 4, 24}, Case{10, 10, 60}, Case{15, 5, 60}, Case{20, 20, 120}, Case{0, 1, 6}}) {
+  for (Case c : {Case{4, 4, 24}, Case{10, 10, 60}, Case{15, 5, 60}, Case{20, 20, 120}, Case{0, 1, 6}, Case{557924673, kMaxSubSteps, 6.0 * kMaxSubSteps}}) {
     s.nHitLevel = c.level;
     s.Normalise();
     EXPECT_EQ(s.nSubSteps, c.n) << c.level;
@@ -283,6 +283,11 @@ TEST_F(StageTest, NormalisationClampsDerivesAndExtends) {
   cStageData r;
   ASSERT_TRUE(r.ReadFromBytes(s.WriteToBytes()));
   EXPECT_EQ(r.vBlockPalette.size(), 2) << "a one-entry palette is saved with two";
+  // Sizes at the int32 limits clamp without overflowing.
+  s.nWidth = INT32_MIN, s.nHeight = INT32_MIN;
+  s.Normalise();
+  EXPECT_EQ(s.nXFirst, INT32_MIN);
+  EXPECT_EQ(s.nYLast, INT32_MIN);
 }
 
 TEST_F(StageTest, PaletteEntryZeroIsNone) {

@@ -411,7 +411,7 @@ void cStageData::Write(cRecordFile& file) {
 
 void cStageData::Normalise() {
   // In 64 bits: a corrupt size near the int32 limits must not overflow.
-  auto clampTo = [](int32_t& v, int64_t limit) { v = static_cast<int32_t>(std::min<int64_t>(v, limit)); };
+  auto clampTo = [](int32_t& v, int64_t limit) { v = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(v, limit), INT32_MIN)); };
   clampTo(nXFirst, int64_t{nWidth} - 20);
   clampTo(nXLast, int64_t{nWidth} - 1);
   clampTo(nYFirst, int64_t{nHeight} - 15);
