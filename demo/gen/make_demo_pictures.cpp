@@ -1,0 +1,439 @@
+// Draws every picture of the demo project as an 8-bit palette BMP with one
+// shared palette (entry 0 transparent, entry 16 black).
+// Usage: make_demo_pictures PROJECT_DIR
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bmp8.h"
+
+namespace fs = std::filesystem;
+using namespace demo;
+
+namespace {
+
+using Keys = std::vector<std::pair<char, uint8_t>>;
+using Rows = std::vector<std::string>;
+
+const Keys kHeroKeys = {{'k', Black}, {'r', Red}, {'d', DRed}, {'s', Skin}, {'b', Blue},
+                        {'n', DBlue}, {'w', White}, {'o', DBrown}, {'y', Yellow}};
+
+// The hero faces right; the player mirrors the cells for the other side.
+const Rows kHeroStand = {
+    "......kkkkk.....", ".....krrrrrk....", "....krrrrrrrk...", "....kddkkkkkk...",
+    "....kssskwsk....", "....ksssssssk...", ".....ksssskk....", "....kkbbbbk.....",
+    "...ksbbrrbbsk...", "...ksbbbbbbsk...", "....kbbybbbk....", "....knnnnnnk....",
+    "....knnkknnk....", "....knnk.knnk...", "...kooook.ooook.", "...kkkkk..kkkkk.",
+};
+const Rows kHeroWalk1 = {
+    "......kkkkk.....", ".....krrrrrk....", "....krrrrrrrk...", "....kddkkkkkk...",
+    "....kssskwsk....", "....ksssssssk...", ".....ksssskk....", "....kkbbbbk.....",
+    "...ksbbrrbbk....", "....kbbbbbbsk...", "....kbbybbbk....", "....knnnnnnk....",
+    "...knnkknnnk....", "..knnk...knnk...", "..koook...kooook", "..kkkk....kkkkkk",
+};
+const Rows kHeroWalk2 = {
+    "................", "......kkkkk.....", ".....krrrrrk....", "....krrrrrrrk...",
+    "....kddkkkkkk...", "....kssskwsk....", "....ksssssssk...", ".....ksssskk....",
+    "....kkbbbbk.....", "....ksbrrbsk....", "....kbbbbbbk....", "....kbbybbbk....",
+    ".....knnnnk.....", ".....knnnnk.....", "....kooooook....", "....kkkkkkkk....",
+};
+const Rows kHeroJump = {
+    "......kkkkk..ks.", ".....krrrrrk.ks.", "....krrrrrrrkbk.", "....kddkkkkkkbk.",
+    "....kssskwsk.bk.", "....ksssssssbk..", ".....ksssskkbk..", "....kkbbbbbbk...",
+    "...ksbbrrbbk....", "...ksbbbbbbk....", "....kbbybbbk....", "....knnnnnnk....",
+    "....knnkknnnk...", "...knnk..knook..", "..kooook..kkkk..", "..kkkkk.........",
+};
+const Rows kHeroHurt = {
+    "................", "......kkkkk.....", ".....krrrrrk....", "....krrrrrrrk...",
+    "....kddkkkkkk...", "....ksxsxssk....", "....ksssssssk...", ".....kskkskk....",
+    "..ks.kbbbbk.sk..", "...kbbbrrbbbk...", "....kbbbbbbk....", "....kbbybbbk....",
+    "....knnnnnnk....", "...knnk..knnk...", "..kooook.kooook.", "..kkkkk...kkkkk.",
+};
+
+const Keys kSlimeKeys = {{'k', Black}, {'g', Green}, {'d', DGreen}, {'l', LGreen}, {'w', White}};
+const Rows kSlime1 = {
+    "................", "................", "................", "................",
+    "................", "......kkkk......", "....kkllggkk....", "...klllgggggk...",
+    "..klgggggggggk..", "..kggwkggwkggk..", ".kgggkkggkkgggk.", ".kggggggggggggk.",
+    ".kdggggggggggdk.", ".kddggggggggddk.", "..kddddddddddk..", "...kkkkkkkkkk...",
+};
+const Rows kSlime2 = {
+    "................", "................", "................", "................",
+    "................", "................", "................", ".....kkkkkk.....",
+    "...kklllgggkk...", "..klggwkggwkggk.", ".kgggkkggkkggggk", "kggggggggggggggk",
+    "kdggggggggggggdk", "kddggggggggggddk", ".kddddddddddddk.", "..kkkkkkkkkkkk..",
+};
+const Keys kBirdKeys = {{'k', Black}, {'p', Purple}, {'i', Pink}, {'w', White}, {'y', Orange}};
+const Rows kBird1 = {
+    "................", "................", "..kk........kk..", ".kppk......kppk.",
+    ".kpppk....kpppk.", "..kpppkkkkpppk..", "...kppppppppk...", "...kpwkppwkpk...",
+    "...kpkkppkkpk...", "...kppyyyyppk...", "....kppyyppk....", "....kiiiiiik....",
+    ".....kiiiik.....", "......kkkk......", "................", "................",
+};
+const Rows kBird2 = {
+    "................", "................", "................", "................",
+    "................", "....kkkkkkkk....", "...kppppppppk...", "..kppwkppwkppk..",
+    ".kppkkkppkkkppk.", "kpppppyyyypppppk", "kppk.kpyypk.kppk", ".kk..kiiiik..kk.",
+    ".....kiiiik.....", "......kkkk......", "................", "................",
+};
+
+void DrawHeroAndEnemies(Canvas& c) {
+  // Row 0: the hero (stand, walk 1, walk 2, jump, hurt); row 1: the slime
+  // (two frames); row 2: the bird (two frames). 32 x 32 cells.
+  const Rows* hero[] = {&kHeroStand, &kHeroWalk1, &kHeroWalk2, &kHeroJump, &kHeroHurt};
+  for (int i = 0; i < 5; ++i) c.Art(i * 32, 0, 2, *hero[i], kHeroKeys);
+  c.Art(0, 32, 2, kSlime1, kSlimeKeys);
+  c.Art(32, 32, 2, kSlime2, kSlimeKeys);
+  c.Art(0, 64, 2, kBird1, kBirdKeys);
+  c.Art(32, 64, 2, kBird2, kBirdKeys);
+}
+
+// Block tile t sits at ((t / 15) * 32, (t % 15) * 32): columns of 15 tiles.
+void TileOrigin(int t, int& x, int& y) {
+  x = (t / 15) * 32;
+  y = (t % 15) * 32;
+}
+
+void DrawBlocks(Canvas& c) {
+  int x, y;
+  // 0: empty. 1: ground with grass. 2: earth. 3: bricks. 4: spikes (deadly).
+  // 5: platform. 6: goal flag. 7: item block. 8: jump pad. 9: conveyor.
+  // 10: ice (no jump). 11: stone.
+  TileOrigin(1, x, y);
+  c.Fill(x, y, 32, 32, Brown);
+  for (int i = 0; i < 32; i += 4) c.Fill(x + i + (i / 4 % 2) * 2, y + 14 + (i % 8), 2, 2, DBrown);
+  c.Fill(x, y, 32, 8, Green);
+  for (int i = 0; i < 32; i += 4) c.Fill(x + i, y + 8, 2, 3, Green);
+  c.Fill(x, y, 32, 2, LGreen);
+  TileOrigin(2, x, y);
+  c.Fill(x, y, 32, 32, Brown);
+  for (int j = 0; j < 32; j += 8)
+    for (int i = 0; i < 32; i += 8) c.Fill(x + i + (j / 8 % 2) * 4, y + j + 3, 2, 2, DBrown);
+  TileOrigin(3, x, y);
+  c.Fill(x, y, 32, 32, RampRed + 14);
+  for (int j = 0; j < 32; j += 8) {
+    c.Fill(x, y + j + 7, 32, 1, RampRed + 4);
+    const int off = (j / 8 % 2) ? 8 : 0;
+    for (int i = off; i < 32; i += 16) c.Fill(x + i, y + j, 1, 7, RampRed + 4);
+    c.Fill(x, y + j, 32, 1, RampRed + 20);
+  }
+  TileOrigin(4, x, y);
+  for (int s = 0; s < 4; ++s)
+    for (int j = 0; j < 16; ++j) {
+      const int half = j / 2;
+      c.Fill(x + s * 8 + 4 - half / 2 - 1, y + 16 + j, half + 2, 1, j < 2 ? White : LGrey);
+      c.Set(x + s * 8 + 4 - half / 2 - 1, y + 16 + j, Grey);
+    }
+  c.Fill(x, y + 30, 32, 2, DGrey);
+  TileOrigin(5, x, y);
+  c.Fill(x, y, 32, 12, RampGold + 18);
+  c.Fill(x, y, 32, 2, RampGold + 28);
+  c.Fill(x, y + 10, 32, 2, RampGold + 6);
+  c.Frame(x, y, 32, 12, DBrown);
+  for (int i = 4; i < 32; i += 8) c.Disc(x + i, y + 6, 1, DBrown);
+  TileOrigin(6, x, y);
+  c.Fill(x + 6, y + 2, 3, 30, LGrey);
+  c.Disc(x + 7, y + 2, 2, Gold);
+  c.Art(x + 9, y + 4, 2, {"kkkkkkkkk", "kyyyyyyyk.", "kyyrryyyyk", "kyyrryyyk.", "kyyyyyyk..", "kkkkkkk..."},
+        {{'k', Black}, {'y', Yellow}, {'r', Red}});
+  TileOrigin(7, x, y);
+  c.Fill(x, y, 32, 32, Gold);
+  c.Frame(x, y, 32, 32, DBrown);
+  c.Frame(x + 1, y + 1, 30, 30, Yellow);
+  c.Text(x + 11, y + 6, 2, "?", DBrown);
+  TileOrigin(8, x, y);
+  c.Fill(x + 2, y + 20, 28, 12, DGrey);
+  c.Fill(x + 4, y + 14, 24, 6, Red);
+  c.Fill(x + 4, y + 14, 24, 2, Pink);
+  for (int i = 0; i < 3; ++i) c.Line(x + 8 + i * 8, y + 21, x + 12 + i * 8, y + 29, LGrey);
+  TileOrigin(9, x, y);
+  c.Fill(x, y, 32, 32, DGrey);
+  c.Fill(x, y, 32, 4, Grey);
+  for (int i = 0; i < 32; i += 8) {
+    c.Line(x + i, y + 10, x + i + 6, y + 16, Yellow);
+    c.Line(x + i + 6, y + 16, x + i, y + 22, Yellow);
+  }
+  TileOrigin(10, x, y);
+  c.Fill(x, y, 32, 32, LSky);
+  c.Fill(x, y, 32, 3, White);
+  c.Line(x + 4, y + 8, x + 12, y + 16, White);
+  c.Line(x + 18, y + 20, x + 26, y + 28, White);
+  c.Frame(x, y, 32, 32, Sky);
+  TileOrigin(11, x, y);
+  c.Fill(x, y, 32, 32, Grey);
+  c.Frame(x, y, 32, 32, DGrey);
+  c.Fill(x + 1, y + 1, 30, 2, LGrey);
+  c.Fill(x + 1, y + 1, 2, 30, LGrey);
+}
+
+void DrawDigits32(Canvas& c, int x0, int y0, uint8_t fg, uint8_t shadow) {
+  for (int d = 0; d < 10; ++d) {
+    const std::string s(1, static_cast<char>('0' + d));
+    c.Text(x0 + d * 32 + 4 + 2, y0 + 2 + 2, 4, s, shadow);
+    c.Text(x0 + d * 32 + 4, y0 + 2, 4, s, fg);
+  }
+}
+
+void DrawStatusIcons(Canvas& c) {
+  c.Text(1, 36, 1, "SC", Gold);
+  c.Text(17, 36, 1, "ST", Yellow);
+  c.Art(32 + 1, 33, 2, {".rr.rr.", "rrrrrrr", "rrrrrrr", ".rrrrr.", "..rrr..", "...r..."}, {{'r', Red}});
+  c.Art(48 + 2, 33, 2, {"...b...", "..bbb..", ".bbbbb.", "bbbbbbb", ".bbbbb.", "..bbb.."}, {{'b', Cyan}});
+  c.Art(64, 32, 1, kHeroStand, kHeroKeys);
+  c.Text(1, 52, 1, "1UP", LGreen);
+}
+
+void DrawWindowStyle(Canvas& c, int x, int y, uint8_t body, uint8_t edge, uint8_t light) {
+  // One 48 x 48 frame style: 16-pixel corners, edges and the body between them.
+  c.Fill(x, y, 48, 48, body);
+  c.Frame(x, y, 48, 48, edge);
+  c.Frame(x + 1, y + 1, 46, 46, light);
+  c.Frame(x + 2, y + 2, 44, 44, edge);
+}
+
+void DrawTitle(Canvas& c) {
+  for (int y = 0; y < 480; ++y) c.Fill(0, y, 640, 1, static_cast<uint8_t>(RampBlue + y * 20 / 480));
+  // stars
+  unsigned s = 12345;
+  for (int i = 0; i < 120; ++i) {
+    s = s * 1103515245u + 12345u;
+    const int x = static_cast<int>((s >> 8) % 640), y = static_cast<int>((s >> 20) % 300);
+    c.Set(x, y, i % 5 ? LGrey : White);
+  }
+  // hills
+  for (int x = 0; x < 640; ++x) {
+    const int h1 = 330 + ((x * 7 / 5) % 160 < 80 ? (x * 7 / 5) % 80 : 80 - (x * 7 / 5) % 80) / 2;
+    c.Fill(x, h1, 1, 480 - h1, RampGreen + 6);
+    const int h2 = 400 - ((x + 40) % 200 < 100 ? (x + 40) % 100 : 100 - (x + 40) % 100) / 3;
+    c.Fill(x, h2, 1, 480 - h2, RampGreen + 12);
+  }
+  const std::string title = "KESTREL DEMO";
+  const int tw = Canvas::TextWidth(title, 8);
+  c.Text((640 - tw) / 2 + 4, 100 + 4, 8, title, Navy);
+  c.Text((640 - tw) / 2, 100, 8, title, Gold);
+  const std::string sub = "A SMALL ACTION GAME";
+  c.Text((640 - Canvas::TextWidth(sub, 3)) / 2, 180, 3, sub, White);
+  c.Art(288, 232, 4, kHeroStand, kHeroKeys);
+}
+
+void DrawBackground(Canvas& c) {
+  // A sky with clouds and far hills; it tiles on both axes.
+  for (int y = 0; y < 480; ++y) c.Fill(0, y, 640, 1, static_cast<uint8_t>(RampSky + 4 + y * 24 / 480));
+  const int clouds[][3] = {{80, 80, 18}, {260, 140, 24}, {480, 60, 20}, {560, 200, 16}};
+  for (const auto& cl : clouds) {
+    c.Disc(cl[0], cl[1], cl[2], White);
+    c.Disc(cl[0] + cl[2], cl[1] + 4, cl[2] - 4, White);
+    c.Disc(cl[0] - cl[2], cl[1] + 6, cl[2] - 6, White);
+  }
+  for (int x = 0; x < 640; ++x) {
+    const int p = x % 320;
+    const int h = 360 - (p < 160 ? p : 320 - p) / 2;
+    c.Fill(x, h, 1, 480 - h, RampGreen + 18);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_demo_pictures PROJECT_DIR\n");
+    return 2;
+  }
+  const fs::path bmp = fs::path(argv[1]) / "bmp";
+  const auto pal = DemoPalette();
+  bool ok = true;
+  auto save = [&](const Canvas& c, const char* name) {
+    if (!c.WriteBmp(bmp / name, pal)) {
+      std::fprintf(stderr, "make_demo_pictures: could not write %s\n", (bmp / name).c_str());
+      ok = false;
+    }
+  };
+
+  {  // The palette picture: top-left pixel is the transparent entry, rows 8-23
+     // hold entry i at column i % 16, row 8 + i / 16.
+    Canvas c(16, 24, T);
+    for (int i = 0; i < 256; ++i) c.Set(i % 16, 8 + i / 16, static_cast<uint8_t>(i));
+    for (int x = 1; x < 16; ++x)
+      for (int y = 0; y < 8; ++y) c.Set(x, y, static_cast<uint8_t>(x));
+    save(c, "plt/Palette.bmp");
+  }
+  {
+    Canvas c(64, 32, T);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x)
+        if ((x / 8 + y / 8) % 2) c.Set(x, y, Pink);
+    c.Text(2, 12, 1, "DEBUG", Black);
+    save(c, "Debug.bmp");
+  }
+  {
+    Canvas c(256, 480, T);
+    DrawBlocks(c);
+    save(c, "Block.bmp");
+  }
+  {
+    Canvas c(256, 128, T);
+    DrawHeroAndEnemies(c);
+    save(c, "Character1.bmp");
+  }
+  {  // 16 x 16 cells: a ball, a star, an arrow, a flame.
+    Canvas c(64, 16, T);
+    c.Disc(7, 7, 5, Orange);
+    c.Disc(6, 6, 2, Yellow);
+    c.Art(16, 0, 1, {"................", ".......yy.......", ".......yy.......", "......yyyy......",
+                     "yyyyyyyyyyyyyyyy", ".yyyyyyyyyyyyyy.", "...yyyyyyyyyy...", "....yyyyyyyy....",
+                     "....yyyyyyyy....", "...yyyyyyyyyy...", "...yyy....yyy...", "..yy........yy.."},
+          {{'y', Yellow}});
+    c.Fill(34, 7, 12, 2, LGrey);
+    c.Line(42, 4, 46, 7, LGrey);
+    c.Line(42, 11, 46, 8, LGrey);
+    c.Disc(56, 9, 5, Red);
+    c.Disc(56, 6, 3, Orange);
+    c.Disc(56, 9, 2, Yellow);
+    save(c, "Shot.bmp");
+  }
+  {  // Items, 32 x 32 cells: coin, heart, star, extra life, key.
+    Canvas c(160, 32, T);
+    c.Disc(16, 16, 11, DBrown);
+    c.Disc(16, 16, 10, Gold);
+    c.Disc(16, 16, 7, Yellow);
+    c.Fill(15, 10, 3, 12, Gold);
+    const Rows heart = {".kk..kk.", "krrkkrrk", "krwrrrrk", "krrrrrrk", ".krrrrk.", "..krrk..", "...kk..."};
+    c.Art(32 + 4, 4, 3, heart, {{'k', Black}, {'r', Red}, {'w', White}});
+    const Rows star = {"....k....", "...kyk...", "kkkkyykkk", "kyyyyyyyk", ".kyyyyyk.", "..kyyyk..", ".kyykyyk.", "kyk...kyk", "kk.....kk"};
+    c.Art(64 + 2, 2, 3, star, {{'k', Black}, {'y', Yellow}});
+    c.Art(96, 0, 2, kHeroStand, kHeroKeys);
+    c.Text(96 + 18, 22, 1, "1UP", Green);
+    c.Disc(128 + 10, 16, 6, Gold);
+    c.Disc(128 + 10, 16, 3, T);
+    c.Fill(128 + 16, 15, 12, 3, Gold);
+    c.Fill(128 + 24, 18, 2, 5, Gold);
+    c.Fill(128 + 20, 18, 2, 4, Gold);
+    save(c, "Item.bmp");
+    Canvas m(80, 16, T);  // the same items at 16 x 16
+    for (int i = 0; i < 5; ++i)
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+          const uint8_t p = c.Get(i * 32 + x * 2, y * 2);
+          if (p != T) m.Set(i * 16 + x, y, p);
+        }
+    save(m, "Item_Mini.bmp");
+  }
+  {  // Marks over charas, 32 x 32: exclamation, question, arrow down, heart.
+    Canvas c(128, 32, T);
+    c.Text(10, 2, 4, "!", Red);
+    c.Text(42, 2, 4, "?", Yellow);
+    c.Art(64 + 4, 4, 3, {"..kkkk..", "..kyyk..", "..kyyk..", "kkkyykkk", ".kyyyyk.", "..kyyk..", "...kk..."},
+          {{'k', Black}, {'y', Yellow}});
+    c.Art(96 + 4, 6, 3, {".kk..kk.", "kppkkppk", "kppppppk", ".kppppk.", "..kppk..", "...kk..."},
+          {{'k', Black}, {'p', Pink}});
+    save(c, "Mark.bmp");
+  }
+  {  // Window frames: three 48 x 48 styles side by side (16-px corners and edges).
+    Canvas c(144, 48, Black);
+    DrawWindowStyle(c, 0, 0, Navy, White, Sky);
+    DrawWindowStyle(c, 48, 0, Black, LGrey, Grey);
+    DrawWindowStyle(c, 96, 0, DBrown, Gold, Yellow);
+    save(c, "Window.bmp");
+  }
+  {  // The status window picture: the 640 x 20 bar at (0, 0); the icons for
+     // total score, stage score, HP, SP and lives in row 32 (x 0, 16, 32, 48,
+     // 64); the extra-life sign at (0, 48); the HP and SP gauge frames in row
+     // 128 (x 0 and 64), their fill in row 144 and the low-range fill in row 160.
+    Canvas c(640, 176, T);
+    c.Fill(0, 0, 640, 20, Navy);
+    c.Fill(0, 0, 640, 1, Sky);
+    c.Fill(0, 19, 640, 1, Black);
+    DrawStatusIcons(c);
+    for (int g = 0; g < 2; ++g) {
+      c.Fill(g * 64, 128, 50, 16, Black);
+      c.Frame(g * 64, 128, 50, 16, White);
+      c.Fill(g * 64, 144, 50, 16, g ? Cyan : Green);
+      c.Fill(g * 64, 144, 50, 3, g ? LSky : LGreen);
+      c.Fill(g * 64, 160, 50, 16, Red);
+      c.Fill(g * 64, 160, 50, 3, Pink);
+    }
+    save(c, "StatusWindow.bmp");
+  }
+  {
+    Canvas c(640, 480, Black);
+    DrawTitle(c);
+    save(c, "Title.bmp");
+  }
+  {  // Title menu: one 32-high strip per entry.
+    Canvas c(256, 192, T);
+    const char* entries[] = {"STORY", "CHALLENGE", "CONTINUE", "OPTION", "REPLAY", "EXIT"};
+    for (int i = 0; i < 6; ++i) {
+      c.Text(2 + 2, i * 32 + 6 + 2, 3, entries[i], Navy);
+      c.Text(2, i * 32 + 6, 3, entries[i], White);
+    }
+    save(c, "GameMode.bmp");
+  }
+  {  // The system picture: cursors and the clear mark (96, 0) in row 0, the
+     // extra-life sign (0, 48) and the ranking marker (16, 48), the status icons
+     // in row 32 as in the status window picture, 32 x 32 digits at (0, 160).
+    Canvas c(320, 192, T);
+    c.Art(0, 0, 2, {"kk......", "kyk.....", "kyyk....", "kyyyk...", "kyyk....", "kyk.....", "kk......"},
+          {{'k', Black}, {'y', Yellow}});  // cursor
+    c.Art(32, 0, 2, {"......kk", ".....kyk", "....kyyk", "...kyyyk", "....kyyk", ".....kyk", "......kk"},
+          {{'k', Black}, {'y', Yellow}});
+    c.Art(96, 0, 2, {"...kkk..", "..kgggk.", "kkgggkk.", "kgkgkgk.", "kggggk..", ".kggk...", "..kk...."},
+          {{'k', Black}, {'g', Green}});  // clear mark at (96, 0)
+    // row 48: extra-life sign at (0, 48), ranking marker at (16, 48)
+    DrawStatusIcons(c);
+    c.Art(16, 48, 2, {"y......", "yyy....", "yyyyy..", "yyyyyyy", "yyyyy..", "yyy....", "y......"}, {{'y', Gold}});
+    DrawDigits32(c, 0, 160, White, Navy);  // the time digits
+    save(c, "Accessory.bmp");
+  }
+  {  // Symbols for the world-map menu, 32 x 32 cells.
+    Canvas c(256, 32, T);
+    const char* s = "+-x?!:/.";
+    for (int i = 0; i < 8; ++i) c.Text(i * 32 + 6, 4, 4, std::string(1, s[i]), White);
+    save(c, "Symbol.bmp");
+  }
+  {  // Words: one 32-high strip per caption.
+    Canvas c(320, 160, T);
+    const char* words[] = {"READY", "GO!", "CLEAR!", "GAME OVER", "TIME UP"};
+    for (int i = 0; i < 5; ++i) {
+      c.Text(4 + 2, i * 32 + 4 + 2, 3, words[i], Black);
+      c.Text(4, i * 32 + 4, 3, words[i], i == 3 ? Red : Gold);
+    }
+    save(c, "Word.bmp");
+  }
+  {  // World-map chips, 32 x 32: grass, path, water, stage spot, cleared spot.
+    Canvas c(160, 32, T);
+    c.Fill(0, 0, 32, 32, Green);
+    for (int i = 2; i < 32; i += 7) c.Fill(i, (i * 5) % 28 + 2, 2, 3, DGreen);
+    c.Fill(32, 0, 32, 32, Sand);
+    c.Fill(64, 0, 32, 32, Blue);
+    c.Line(68, 10, 76, 8, LSky);
+    c.Line(80, 22, 88, 20, LSky);
+    c.Fill(96, 0, 32, 32, Green);
+    c.Disc(112, 16, 10, Black);
+    c.Disc(112, 16, 8, Red);
+    c.Fill(128, 0, 32, 32, Green);
+    c.Disc(144, 16, 10, Black);
+    c.Disc(144, 16, 8, Gold);
+    save(c, "WorldMapChip.bmp");
+  }
+  {  // World events, 32 x 32: the hero on the map, a flag, a house.
+    Canvas c(96, 32, T);
+    c.Art(0, 0, 2, kHeroStand, kHeroKeys);
+    c.Fill(32 + 8, 4, 2, 26, LGrey);
+    c.Fill(32 + 10, 4, 14, 10, Red);
+    c.Fill(64 + 4, 14, 24, 16, Sand);
+    for (int j = 0; j < 12; ++j) c.Fill(64 + 16 - j - 2, 2 + j, 2 * j + 4, 1, DRed);
+    c.Fill(64 + 13, 20, 6, 10, DBrown);
+    save(c, "WorldEvent.bmp");
+  }
+  {
+    Canvas c(640, 480, Black);
+    DrawBackground(c);
+    save(c, "Back_Sky.bmp");
+    Canvas w(640, 480, Black);
+    for (int y = 0; y < 480; ++y) w.Fill(0, y, 640, 1, static_cast<uint8_t>(RampGreen + 2 + y * 10 / 480));
+    for (int i = 0; i < 40; ++i) w.Disc((i * 97) % 640, (i * 53) % 480, 3, RampGreen + 16);
+    save(w, "WorldBack.bmp");
+  }
+  return ok ? 0 : 1;
+}
