@@ -16,8 +16,8 @@ namespace {
 using Keys = std::vector<std::pair<char, uint8_t>>;
 using Rows = std::vector<std::string>;
 
-const Keys kHeroKeys = {{'k', Black}, {'r', Red}, {'d', DRed}, {'s', Skin}, {'b', Blue},
-                        {'n', DBlue}, {'w', White}, {'o', DBrown}, {'y', Yellow}};
+const Keys kHeroKeys = {{'k', Black}, {'r', Green}, {'d', DGreen}, {'s', Skin}, {'b', Orange},
+                        {'n', Navy}, {'w', White}, {'o', DBrown}, {'y', Yellow}};
 
 // The hero faces right; the player mirrors the cells for the other side.
 const Rows kHeroStand = {
