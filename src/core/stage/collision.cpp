@@ -1,6 +1,8 @@
 #include "stage/collision.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 
 #include "app/log.h"
@@ -256,9 +258,9 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   bool crushedByFlying = false;
   const cRect box = c.Box();
   const cRect upper{c.left, c.top, c.right, c.top + c.height / 2};
-  for (auto& up : s.charas) {
-    cStageChara& b = *up;
-    if (!b.isBlockChara || !b.active || b.dying || b.removed || &b == &c) continue;
+  for (cStageChara* bp : s.blockCharaList) {
+    cStageChara& b = *bp;
+    if (!b.active || b.dying || b.removed || &b == &c) continue;
     cRect bb = b.Box();
     if (!RectsOverlap(box, bb)) continue;
     anyOverlap = true;
@@ -369,9 +371,9 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   }
   if (!landed && haveLeft && haveRight) {
     // Pushed from both sides: the first block chara over the upper half pushes it down.
-    for (auto& up : s.charas) {
-      cStageChara& b = *up;
-      if (!b.isBlockChara || !b.active || b.dying || b.removed) continue;
+    for (cStageChara* bp : s.blockCharaList) {
+      cStageChara& b = *bp;
+      if (!b.active || b.dying || b.removed) continue;
       if (RectsOverlap(upper, b.Box())) {
         c.top = b.bottom + 1;
         c.vy = b.vy;
@@ -417,9 +419,9 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   if (c.carrier) Fire(c, TRIG_ON_BLOCKCHARA, c.carrier);
 
   if ((c.contactL && c.contactR) || (c.contactU && c.contactD)) return 2;
-  for (auto& up : s.charas) {
-    cStageChara& b = *up;
-    if (!b.isBlockChara || !b.active || b.dying || b.removed || &b == &c) continue;
+  for (cStageChara* bp : s.blockCharaList) {
+    cStageChara& b = *bp;
+    if (!b.active || b.dying || b.removed || &b == &c) continue;
     if (RectsOverlap(c.Box(), b.Box())) return 2;
   }
   return 0;
@@ -477,25 +479,52 @@ bool Eligible(cStage& s, cChara& c) {
 }  // namespace
 
 int GroupCollisions(cStage& s) {
-  // Per force, the charas taking part (the hero first in its force).
+  // Per force, the charas taking part (the hero first in its force), in list order.
   for (auto& g : s.groupLists) g.clear();
   for (auto& h : s.heroes)
-    if (h.force >= 0 && h.force < FORCES) s.groupLists[static_cast<size_t>(h.force)].push_back(&h);
+    if (h.force >= 0 && h.force < FORCES && Eligible(s, h)) s.groupLists[static_cast<size_t>(h.force)].push_back(&h);
   for (auto& up : s.charas) {
     cStageChara& c = *up;
     if (c.force >= 0 && c.force < FORCES && Eligible(s, c)) s.groupLists[static_cast<size_t>(c.force)].push_back(&c);
   }
+  // Touch rectangles of each group sorted by their left edge, so that a chara
+  // meets only the charas whose rectangles can reach it (positions do not change
+  // during the pass); the pairs are still handled in list order.
+  struct cEntry { double left, right, top, bottom; int index; };
+  std::array<std::vector<cEntry>, FORCES> sorted;
+  std::array<double, FORCES> widest{};
+  for (int f = 0; f < FORCES; ++f) {
+    auto& g = s.groupLists[static_cast<size_t>(f)];
+    auto& v = sorted[static_cast<size_t>(f)];
+    v.reserve(g.size());
+    for (int i = 0; i < static_cast<int>(g.size()); ++i) {
+      cRect r = g[static_cast<size_t>(i)]->HitRect(HITRECT_TOUCH);
+      v.push_back({r.left, r.right, r.top, r.bottom, i});
+      widest[static_cast<size_t>(f)] = std::max(widest[static_cast<size_t>(f)], r.right - r.left);
+    }
+    std::sort(v.begin(), v.end(), [](const cEntry& a, const cEntry& b) { return a.left < b.left || (a.left == b.left && a.index < b.index); });
+  }
+  std::vector<int> candidates;
   for (int i = 0; i < FORCES; ++i) {
     for (int j = i + 1; j < FORCES; ++j) {
       auto& gi = s.groupLists[static_cast<size_t>(i)];
       auto& gj = s.groupLists[static_cast<size_t>(j)];
       if (gi.empty() || gj.empty()) continue;
+      const auto& sj = sorted[static_cast<size_t>(j)];
       for (cChara* k : gi) {
         if (!Eligible(s, *k)) continue;
-        cRect kr = k->HitRect(HITRECT_TOUCH);
-        for (cChara* m : gj) {
+        const cRect kr = k->HitRect(HITRECT_TOUCH);
+        candidates.clear();
+        auto from = std::lower_bound(sj.begin(), sj.end(), kr.left - widest[static_cast<size_t>(j)],
+                                     [](const cEntry& e, double x) { return e.left < x; });
+        for (auto it = from; it != sj.end() && it->left <= kr.right; ++it) {
+          const cRect mr{it->left, it->top, it->right, it->bottom};
+          if (RectsOverlap(kr, mr)) candidates.push_back(it->index);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        for (int mi : candidates) {
+          cChara* m = gj[static_cast<size_t>(mi)];
           if (!Eligible(s, *m) || !Eligible(s, *k)) continue;
-          if (!RectsOverlap(kr, m->HitRect(HITRECT_TOUCH))) continue;
           Fire(*k, TRIG_CHARA_HIT, m);
           Fire(*m, TRIG_CHARA_HIT, k);
           bool kDied = false, mDied = false;
@@ -516,7 +545,6 @@ int GroupCollisions(cStage& s) {
               StartImmunity(s, victim, attacker);
             }
           }
-          kr = k->HitRect(HITRECT_TOUCH);
         }
       }
     }

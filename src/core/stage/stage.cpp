@@ -146,6 +146,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
   // 1. Lists.
   for (auto& g : groupLists) g.clear();
   charas.clear();
+  blockCharaList.clear();
   heroes.clear();
   pCurChara = nullptr;
   // 2. The working copy from the pristine one.
@@ -457,6 +458,7 @@ cStageChara* cStage::CreateChara(const cCharaData& placed, int placementIndex, i
   if (g_flowBridge.initFlows) g_flowBridge.initFlows(c);
   c.StartBaseAnime(1);
   charas.push_back(std::move(up));
+  if (c.isBlockChara) blockCharaList.push_back(&c);
   return &c;
 }
 
@@ -568,6 +570,9 @@ void cStage::SweepRemoved() {
     if ((*it)->removed && pCurChara != it->get()) it = charas.erase(it);
     else ++it;
   }
+  blockCharaList.clear();
+  for (auto& up : charas)
+    if (up->isBlockChara) blockCharaList.push_back(up.get());
 }
 
 // The kill of a chara: death trigger, death flows, score, carried item, dying.

@@ -100,6 +100,7 @@ class cStage : public cScene {
   std::list<std::unique_ptr<cStageChara>> charas;
   std::array<std::vector<cChara*>, FORCES> groupLists;
   cChara* pCurChara = nullptr; // the chara whose flows are being stepped
+  std::vector<cStageChara*> blockCharaList;  // the block charas of the list (rebuilt with it)
 
   // --- sub-steps and time ---------------------------------------------------------------
   int n = 1;                   // sub-steps per frame
