@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Checks the built demo project: every data file passes `kestrel4-data check`,
+# and the player starts on it (and on stage 1) headless without a load failure
+# in its report log.
+# Usage: check_demo.sh KESTREL4 KESTREL4_DATA PROJECT_DIR
+set -uo pipefail
+player=$1 datatool=$2 project=$3
+fail=0 passed=0
+
+files=("$project"/data/*.dat "$project"/data/*.cplt4 "$project"/data/database/*.dat "$project"/data/stg4/*.stg4_*)
+for f in "${files[@]}"; do
+  if out=$("$datatool" check "$f" 2>&1); then
+    passed=$((passed + 1))
+  else
+    echo "FAIL check $f: $out"
+    fail=$((fail + 1))
+  fi
+done
+[ "${#files[@]}" -ge 14 ] || { echo "FAIL only ${#files[@]} data files in $project"; fail=$((fail + 1)); }
+
+for stage in "" "data/stg4/stage1.stg4_001"; do
+  rm -f "$project/Report_Game.txt"
+  # shellcheck disable=SC2086
+  if ! timeout 120 "$player" --headless --frames 60 --project "$project" $stage >/dev/null 2>&1; then
+    echo "FAIL the player exited with an error (${stage:-title})"
+    fail=$((fail + 1))
+    continue
+  fi
+  problems=$(iconv -f CP932 -t UTF-8 "$project/Report_Game.txt" | grep -E '失敗|エラー|err V\[' || true)
+  if [ -n "$problems" ]; then
+    echo "FAIL report of ${stage:-title}:"
+    echo "$problems"
+    fail=$((fail + 1))
+  else
+    passed=$((passed + 1))
+  fi
+done
+echo "$passed passed, $fail failed"
+[ "$fail" -eq 0 ]
