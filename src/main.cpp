@@ -19,6 +19,8 @@
 #include "platform/gfx_platform.h"
 #include "platform/input_platform.h"
 #include "platform/sdl_host.h"
+#include "stage/stage_options.h"
+#include "stage/state_log.h"
 #include "platform/single_instance.h"
 
 namespace {
@@ -37,6 +39,7 @@ const char* const kUsage =
     "  --input FILE           play from a script instead of the keyboard: one line per run of frames,\n"
     "                         <frames> <dirFlags> <buttons> [KEY ...] (see the README)\n"
     "  --seed N               the random seed of the first stage attempt (replays record it)\n"
+    "  --state-log FILE       write one JSON line per frame with the state of the stage (see the README)\n"
     "  --test-play            started by the editor for test play (sends it the start/end notices)\n"
     "  --editor-notify PATH   local datagram socket of the editor for those notices\n"
     "  --software, --accelerated   the drawing back end (default: System.ini, else the project's)\n"
@@ -112,6 +115,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       ReplayFixFirstSeed(static_cast<uint32_t>(seed));
+      g_stageOptions.bSeedGiven = true;
+      g_stageOptions.nSeed = static_cast<uint32_t>(seed);
+    } else if (a == "--state-log") {
+      std::string path = next("a file");
+      if (!path.empty() && path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+      }
+      g_stageOptions.szStateLog = path;
     } else if (a == "--test-play") {
       g_run.bTestPlay = true;
     } else if (a == "--editor-notify") {
@@ -167,6 +179,7 @@ int main(int argc, char** argv) {
   AudioInstallPlatform();
 
   const int code = GameMain(stageFile.c_str(), g_run.bTestPlay ? SW_SHOW : SW_SHOWNORMAL, services);
+  StateLogFinish();
   SetHost(nullptr);
   if (sdlUp) {
     InputShutdownPlatform();

@@ -1,4 +1,5 @@
 // Databases, timelines and the project layout.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -111,7 +112,7 @@ TEST_F(DatabaseTest, EmptyTableAndShortFile) {
 class ProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / "k4_project_test";
+    dir = std::filesystem::temp_directory_path() / ("k4_project_test_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     g_shell.szProjectDir = dir.string() + "/";

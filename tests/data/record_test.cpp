@@ -1,4 +1,5 @@
 // The record base: byte format, version rules, copy safety, bounded reads.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -201,7 +202,7 @@ TEST_F(RecordTest, HugeCountsDoNotAllocate) {
 }
 
 TEST_F(RecordTest, TooManyFieldsIsAGuardedFault) {
-  auto dir = std::filesystem::temp_directory_path() / "k4_record_test";
+  auto dir = std::filesystem::temp_directory_path() / ("k4_record_test_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::create_directories(dir);
   ReportCreate((dir / "Report_Game.txt").c_str());
   cBytes f;
@@ -232,7 +233,7 @@ TEST_F(RecordTest, OptionalSubRecordFollowsItsFlag) {
 }
 
 TEST_F(RecordTest, LoadAndSaveThroughFiles) {
-  auto dir = std::filesystem::temp_directory_path() / "k4_record_files";
+  auto dir = std::filesystem::temp_directory_path() / ("k4_record_files_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "Data");
   std::string path = (dir / "Data" / "Thing.dat").string();

@@ -1,4 +1,5 @@
 // Stage file, flows and commands, common palette: byte fixtures spelled out here.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -239,7 +240,7 @@ TEST_F(StageTest, Version150GetsEveryFixUpAndNoTrailer) {
 }
 
 TEST_F(StageTest, IntegrityCheckLooksAtTheTrailerFrom174) {
-  auto dir = std::filesystem::temp_directory_path() / "k4_stage_trailer";
+  auto dir = std::filesystem::temp_directory_path() / ("k4_stage_trailer_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::create_directories(dir);
   auto write = [&](const char* name, const std::string& bytes) {
     std::string p = (dir / name).string();
@@ -542,7 +543,7 @@ TEST_F(StageTest, CorruptStagesEndCleanly) {
 namespace {
 
 TEST_F(StageTest, LoadStageAppliesTemplatesAndKeepsTheOldStageOnFailure) {
-  auto dir = std::filesystem::temp_directory_path() / "k4_load_stage";
+  auto dir = std::filesystem::temp_directory_path() / ("k4_load_stage_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::create_directories(dir);
   cStageData s;
   s.nWidth = 33;

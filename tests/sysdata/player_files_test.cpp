@@ -1,4 +1,5 @@
 // Boot.dat, Window.dat, Option.dat and KeyConfig.dat.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -106,7 +107,7 @@ TEST(PlayerFiles, KeyConfigIsARaw108ByteTable) {
 
 TEST(PlayerFiles, KeyConfigShortMissingAndDamaged) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "k4_keyconfig_test";
+  const fs::path dir = fs::temp_directory_path() / ("k4_keyconfig_test_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::create_directories(dir);
   const std::string path = (dir / "KeyConfig.dat").string();
   const std::string file = KeyConfigFile();

@@ -13,6 +13,7 @@
 #include "app/host.h"
 #include "app/log.h"
 #include "app/scene.h"
+#include "app/shell.h"
 #include "app/sjis.h"
 #include "app/surface_table.h"
 #include "audio/audio_service.h"
@@ -24,6 +25,7 @@
 #include "data/project.h"
 #include "data/record.h"
 #include "diag/system_report.h"
+#include "flow/records.h"
 #include "gfx/gfx_glue.h"
 #include "input/input_devices.h"
 #include "input/replay.h"
@@ -32,6 +34,8 @@
 #include "modes/option_settings.h"
 #include "modes/system_settings.h"
 #include "modes/world_map_data.h"
+#include "stage/stage.h"
+#include "stage/stage_load.h"
 
 namespace k4 {
 
@@ -65,7 +69,11 @@ bool InitStep_LoadDatabases() { return LoadDatabases(g_db); }
 void InitStep_DeriveDatabaseTables() { BuildDatabaseTables(g_db); }
 
 bool InitStep_LoadSystemSettings() {
-  if (LoadSystemSettings(paths::kSystem, g_db.vBgms.size())) return true;
+  if (LoadSystemSettings(paths::kSystem, g_db.vBgms.size())) {
+    // Test play from the editor keeps the flows marked for debugging.
+    if (g_shell.bEditorLaunch) g_bKeepDebugFlows = 1;
+    return true;
+  }
   ErrorBoxF(SJ("%s の読み込みに失敗…"), paths::kSystem);
   return false;
 }
@@ -98,6 +106,7 @@ bool InitStep_ChooseDrawingMode() {
   return true;
 }
 void InitStep_PrepareInputSlots() {
+  InstallStageScene();
   InputPrepareSlots();
   InputInstallHooks();
   ReplayInstallServices();
@@ -197,20 +206,10 @@ bool InitStep_LoadWorldMap() {
 bool InitStep_LoadCommonPalette() { return LoadCommonPaletteFile(); }
 
 bool InitStep_StartFreeStage() {
+  // The newest revision of the named stage, loaded for free play; a missing file
+  // is logged and the title opens instead.
   if (g_config.szFreeStage.empty()) return true;
-  const std::string resolved = ResolveStageFile(g_config.szFreeStage);
-  if (resolved.empty()) {
-    ReportLog(SJ("「%s」の読み込みに失敗しました！"), g_config.szFreeStage.c_str());
-    g_config.szFreeStage.clear();
-    return true;
-  }
-  g_config.szFreeStage = resolved;
-  // Opening the stage directly: free play, title choice "free", previous scene title.
-  g_SceneManager.nPlayMode = 2;
-  g_SceneManager.nTitleChoice = 3;
-  g_SceneManager.nPrevScene = SCENE_TITLE;
-  g_SceneManager.nScene = SCENE_STAGE;
-  return true;
+  return StartFreeStage(g_config.szFreeStage);
 }
 
 void UnInitStep_ReportFontCounters() {}
