@@ -83,6 +83,20 @@ TEST_F(FlowModelTest, SequenceOfWaitingCommandsOnePerSubStep) {
   StepFlows(c, 0);
   EXPECT_EQ(world.common[3], 1);
   EXPECT_FALSE(Run(0).bRunning);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(FlowModelTest, BeforeStartCommandThatNeedsTimeIsReportedWhileTracing) {
+  std::string trace = ::testing::TempDir() + "k4_flow_trace.txt";
+  TraceConfigure(trace.c_str(), true);
+  defs.push_back(MakeFlow(18, {Code("C1 = 1", 1, 1), Code("C2 = 1", 0, 1)}));
+  Build();
+  FireTrigger(c, 18);
+  TraceConfigure(nullptr, false);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0], "使用時間0なので、ここにくることはあり得ないはず！");
+  EXPECT_EQ(world.common[1], 1);  // executed once all the same
+  EXPECT_EQ(world.common[2], 1);
 }
 
 TEST_F(FlowModelTest, KeyRepeatZeroStartsOnceWhileHeld) {

@@ -134,8 +134,9 @@ void StartFlow(cFlowChara& c, cFlowRun& q) {
       e.ResetRunState();
       e.nRemain = e.nDuration;
       ExecuteCommand(c, &q, e);
-      if (e.nRemain > 0)  // the executor's step did not finish it
+      if (e.nRemain > 1)  // one execution does not finish it
         ErrorBoxIfTrace("%s", SJ("使用時間0なので、ここにくることはあり得ないはず！"));
+      e.nRemain = 0;
       e.bDone = 1;
       if (q.bBreak) break;
     }
