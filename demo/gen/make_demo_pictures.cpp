@@ -181,7 +181,7 @@ void DrawStatusIcons(Canvas& c) {
   c.Art(32 + 1, 33, 2, {".rr.rr.", "rrrrrrr", "rrrrrrr", ".rrrrr.", "..rrr..", "...r..."}, {{'r', Red}});
   c.Art(48 + 2, 33, 2, {"...b...", "..bbb..", ".bbbbb.", "bbbbbbb", ".bbbbb.", "..bbb.."}, {{'b', Cyan}});
   c.Art(64, 32, 1, kHeroStand, kHeroKeys);
-  c.Text(1, 52, 1, "1UP", LGreen);
+  c.Art(0, 48, 2, {".kk.kk.", "krrkrrk", "krrrrrk", ".krrrk.", "..krk..", "...k..."}, {{'k', Black}, {'r', Red}});
 }
 
 void DrawWindowStyle(Canvas& c, int x, int y, uint8_t body, uint8_t edge, uint8_t light) {
@@ -369,20 +369,37 @@ int main(int argc, char** argv) {
     }
     save(c, "GameMode.bmp");
   }
-  {  // The system picture: cursors and the clear mark (96, 0) in row 0, the
-     // extra-life sign (0, 48) and the ranking marker (16, 48), the status icons
-     // in row 32 as in the status window picture, 32 x 32 digits at (0, 160).
+  {  // The system picture. The places are the ones the scenes read:
+     //   (0, 0) 32 x 32 title cursor, which is also the emblem at the left of
+     //          the 128 x 32 start banner from (0, 0); inside the banner's top
+     //          half the 16 x 16 cells (64, 0) list cursor, (80, 0) edit marker,
+     //          (96, 0) clear mark, and the word "STAGE" in its lower half;
+     //   (160, 0) 80 x 32 second start banner "GO!";
+     //   (0, 32) 128 x 32 replay banner (text from x 32), with the 16 x 16
+     //          cells (0, 48) life sign and (16, 48) ranking marker at its left;
+     //   (0, 64) 128 x 32 clear banner; (0, 96) 144 x 32 game-over banner;
+     //   (0, 128) 32 x 32 digits of the stage number; (0, 160) time digits.
     Canvas c(320, 192, T);
-    c.Art(0, 0, 2, {"kk......", "kyk.....", "kyyk....", "kyyyk...", "kyyk....", "kyk.....", "kk......"},
-          {{'k', Black}, {'y', Yellow}});  // cursor
-    c.Art(32, 0, 2, {"......kk", ".....kyk", "....kyyk", "...kyyyk", "....kyyk", ".....kyk", "......kk"},
+    c.Art(0, 0, 4, {"kk......", "kyk.....", "kyyk....", "kyyyk...", "kyyyyk..", "kyyyk...", "kyyk....", "kkk....."},
           {{'k', Black}, {'y', Yellow}});
-    c.Art(96, 0, 2, {"...kkk..", "..kgggk.", "kkgggkk.", "kgkgkgk.", "kggggk..", ".kggk...", "..kk...."},
-          {{'k', Black}, {'g', Green}});  // clear mark at (96, 0)
-    // row 48: extra-life sign at (0, 48), ranking marker at (16, 48)
-    DrawStatusIcons(c);
+    c.Art(64, 0, 2, {"y.......", "yyy.....", "yyyyy...", "yyyyyyy.", "yyyyy...", "yyy.....", "y......."}, {{'y', White}});
+    c.Art(80, 0, 2, {"...kk...", "..kyyk..", ".kyyyyk.", "kyyyyyyk", ".kyyyyk.", "..kyyk..", "...kk..."},
+          {{'k', Black}, {'y', Cyan}});
+    c.Art(96, 0, 2, {"......gg", ".....gg.", "g...gg..", "gg.gg...", ".ggg....", "..g....."}, {{'g', LGreen}});
+    c.Text(34 + 1, 18 + 1, 2, "STAGE", Navy);
+    c.Text(34, 18, 2, "STAGE", Gold);
+    c.Text(160 + 8 + 2, 4 + 2, 4, "GO!", Navy);
+    c.Text(160 + 8, 4, 4, "GO!", Gold);
+    c.Text(32 + 4 + 2, 36 + 2, 3, "REPLAY", Navy);
+    c.Text(32 + 4, 36, 3, "REPLAY", Cyan);
+    c.Art(0, 48, 2, {".kk.kk.", "krrkrrk", "krrrrrk", ".krrrk.", "..krk..", "...k..."}, {{'k', Black}, {'r', Red}});
     c.Art(16, 48, 2, {"y......", "yyy....", "yyyyy..", "yyyyyyy", "yyyyy..", "yyy....", "y......"}, {{'y', Gold}});
-    DrawDigits32(c, 0, 160, White, Navy);  // the time digits
+    c.Text(4 + 2, 64 + 4 + 2, 4, "CLEAR", Navy);
+    c.Text(4, 64 + 4, 4, "CLEAR", Gold);
+    c.Text(10 + 2, 96 + 9 + 2, 2, "GAME OVER", Black);
+    c.Text(10, 96 + 9, 2, "GAME OVER", Red);
+    DrawDigits32(c, 0, 128, Gold, Navy);   // stage number
+    DrawDigits32(c, 0, 160, White, Navy);  // time
     save(c, "Accessory.bmp");
   }
   {  // Symbols for the world-map menu, 32 x 32 cells.
