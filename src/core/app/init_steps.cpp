@@ -25,6 +25,7 @@
 #include "data/project.h"
 #include "data/record.h"
 #include "diag/system_report.h"
+#include "flow/flow_stage.h"
 #include "flow/records.h"
 #include "gfx/gfx_glue.h"
 #include "input/input_devices.h"
@@ -107,6 +108,7 @@ bool InitStep_ChooseDrawingMode() {
 }
 void InitStep_PrepareInputSlots() {
   InstallStageScene();
+  InstallFlowRuntime();
   InputPrepareSlots();
   InputInstallHooks();
   ReplayInstallServices();
