@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Checks the built demo project: every data file passes `kestrel4-data check`,
+# Checks the built demo project: every data file passes `kestrel4-data check`
+# and comes back byte for byte from its dump,
 # and the player starts on it (and on stage 1) headless without a load failure
 # in its report log.
 # Usage: check_demo.sh KESTREL4 KESTREL4_DATA PROJECT_DIR
 set -uo pipefail
 player=$1 datatool=$2 project=$3
 fail=0 passed=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 files=("$project"/data/*.dat "$project"/data/*.cplt4 "$project"/data/database/*.dat "$project"/data/stg4/*.stg4_*)
 for f in "${files[@]}"; do
@@ -13,6 +16,15 @@ for f in "${files[@]}"; do
     passed=$((passed + 1))
   else
     echo "FAIL check $f: $out"
+    fail=$((fail + 1))
+  fi
+  # Round trip: the dump builds back to the same bytes.
+  name=$(basename "$f")
+  if "$datatool" dump "$f" -o "$work/$name.json" && "$datatool" build "$work/$name.json" -o "$work/$name" &&
+     cmp -s "$f" "$work/$name"; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL round trip of $f"
     fail=$((fail + 1))
   fi
 done
