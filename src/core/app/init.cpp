@@ -45,6 +45,7 @@ bool InitGame(const char* commandLine, int showCommand) {
   // 11. Frame-loop defaults.
   g_SceneManager.nFrameRate = 60;
   g_SceneManager.nFadeStep = 10;
+  InitStep_InstallScenes();
   // 12.
   InitStep_PrepareInputSlots();
   // 13.

@@ -106,9 +106,12 @@ bool InitStep_ChooseDrawingMode() {
   if (g_config.nDirect3D >= 2) g_config.nDirect3D = 1;
   return true;
 }
-void InitStep_PrepareInputSlots() {
+void InitStep_InstallScenes() {
   InstallStageScene();
   InstallFlowRuntime();
+}
+
+void InitStep_PrepareInputSlots() {
   InputPrepareSlots();
   InputInstallHooks();
   ReplayInstallServices();

@@ -12,6 +12,7 @@ void InitStep_DeriveDatabaseTables();
 bool InitStep_LoadSystemSettings();       // "data\System.dat"
 void InitStep_ReadConfiguration();        // defaults, then "System.ini"
 bool InitStep_ChooseDrawingMode();        // start dialog; false = cancelled
+void InitStep_InstallScenes();             // the scenes and the stage runtime
 void InitStep_PrepareInputSlots();
 bool InitStep_CheckDisplayMode();
 void InitStep_SetWindowTitleAndIcon();
