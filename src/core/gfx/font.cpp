@@ -147,7 +147,8 @@ bool Font::Init(const char* szFace, int nCharWidth_, int nCharHeight_, int nPitc
   m_szFace = szFace ? szFace : "";
   nId = ++g_nFontId;
 
-  if (!m_raster.Open(m_szFace.c_str(), nCharWidth, nCharHeight)) {
+  // The accelerated back end's fonts took the height alone (the face chose the width).
+  if (!m_raster.Open(m_szFace.c_str(), info.bAccelerated ? 0 : nCharWidth, nCharHeight)) {
     ReportLog(SJ("フォントの作成に失敗しました！(%s)"), m_szFace.c_str());
     return false;
   }
