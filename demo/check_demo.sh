@@ -28,9 +28,9 @@ for f in "${files[@]}"; do
     fail=$((fail + 1))
   fi
 done
-[ "${#files[@]}" -ge 14 ] || { echo "FAIL only ${#files[@]} data files in $project"; fail=$((fail + 1)); }
+[ "${#files[@]}" -ge 15 ] || { echo "FAIL only ${#files[@]} data files in $project"; fail=$((fail + 1)); }
 
-for stage in "" "data/stg4/stage1.stg4_001"; do
+for stage in "" data/stg4/stage1.stg4_001 data/stg4/stage2.stg4_001; do
   rm -f "$project/Report_Game.txt"
   # shellcheck disable=SC2086
   if ! timeout 120 "$player" --headless --frames 60 --project "$project" $stage >/dev/null 2>&1; then
