@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   // The tool keeps every byte of the strings; only "check" reads as the player does.
   k4::g_bStripCR = 0;
   k4::g_bKeepDebugFlows = 1;
+  k4::g_bKeepFlowNames = 1;  // a dump keeps every byte of the file, names included
   k4::g_dwDataVersion = k4::DATA_VERSION;
 
   if (command == "kinds") {
