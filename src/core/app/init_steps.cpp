@@ -27,6 +27,7 @@
 #include "diag/system_report.h"
 #include "flow/flow_stage.h"
 #include "flow/records.h"
+#include "gfx/font_game.h"
 #include "gfx/gfx_glue.h"
 #include "input/input_devices.h"
 #include "input/replay.h"
@@ -173,7 +174,7 @@ void InitStep_DecidePresentationPacing() {
 }
 
 bool InitStep_LoadStartupSurfaces() { return GfxLoadStartupSurfaces(); }
-bool InitStep_CreateFonts() { return true; }
+bool InitStep_CreateFonts() { return CreateGameFonts(); }
 void InitStep_FinishInputSlots() { InputFinishSlots(); }
 void InitStep_ReadKeyConfig() { InputLoadKeyConfig(); }
 void InitStep_LoadOptions() { LoadOptions(paths::kOption); }
@@ -217,10 +218,10 @@ bool InitStep_StartFreeStage() {
   return StartFreeStage(g_config.szFreeStage);
 }
 
-void UnInitStep_ReportFontCounters() {}
+void UnInitStep_ReportFontCounters() { ReportGameFontCounters(); }
 void UnInitStep_StopSound() { DS_Release(); }
 void UnInitStep_ReleaseMusic() { BGM_Release(); }
-void UnInitStep_ReleaseFonts() {}
+void UnInitStep_ReleaseFonts() { ReleaseGameFonts(); }
 void UnInitStep_ReleaseWorkSurfaces() {}
 void UnInitStep_ReleaseGraphics() { InitStep_ReleaseGraphics(); }
 void UnInitStep_RemoveDialogHook() {}
