@@ -7,4 +7,5 @@ scripts/install-deps.sh
 scripts/build.sh
 PROJECT=build/demo_project
 [ -d "$PROJECT" ] || PROJECT=build/minimal_project
-exec build/kestrel4 --project "$PROJECT" "$@"
+# A window unless the caller asks for full screen (--fullscreen).
+exec build/kestrel4 --project "$PROJECT" --window "$@"
