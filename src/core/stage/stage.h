@@ -20,6 +20,8 @@
 #include "stage/chara.h"
 #include "stage/map.h"
 #include "stage/random.h"
+#include "stage/stage_draw.h"
+#include "stage/stage_hud.h"
 
 namespace k4 {
 
@@ -182,6 +184,10 @@ class cStage : public cScene {
   void PhaseGameOver();
   void PhaseLeave();
   void DrawStage();
+
+  // --- drawing --------------------------------------------------------------------------
+  cStageDrawState draw;        // backgrounds, blocks, objects (stage_draw.h)
+  cStageHudState hud;          // overlays, banners, menus (stage_hud.h)
 
   int menuCursor = 0;          // pause / retry menu row
   int menuItems = 0;
