@@ -100,8 +100,7 @@ SDL_Window* OpenGL::s_win = nullptr;
 
 TEST_F(OpenGL, ContextCanBeMadeOnTheWindow) { EXPECT_TRUE(GfxOpenGLAvailable(s_win)); }
 
-// Disabled until its slowness under llvmpipe is found (it ran for minutes on a loaded machine).
-TEST_F(OpenGL, DISABLED_ScenesMatchTheReferenceDevice) {
+TEST_F(OpenGL, ScenesMatchTheReferenceDevice) {
   for (int bpp : {32, 16}) {
     cCpuDevice cpu;
     cpu.bPow2 = false;
