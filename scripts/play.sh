@@ -6,6 +6,20 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 PROJECT=build/demo_project
-[ -d "$PROJECT" ] || PROJECT=build/minimal_project
+STAGE=()
+if [ -d "$PROJECT" ]; then
+  # The demo opens on its first stage unless the caller names a stage or asks for the title (--title).
+  STAGE=(data/stg4/stage1.stg4)
+  for a in "$@"; do
+    case "$a" in
+      --title) STAGE=() ;;
+      *.stg4*) STAGE=() ;;
+    esac
+  done
+else
+  PROJECT=build/minimal_project
+fi
+args=()
+for a in "$@"; do [ "$a" = --title ] || args+=("$a"); done
 # A window unless the caller asks for full screen (--fullscreen).
-exec build/kestrel4 --project "$PROJECT" --window "$@"
+exec build/kestrel4 --project "$PROJECT" --window "${args[@]}" "${STAGE[@]}"
