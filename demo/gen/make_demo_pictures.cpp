@@ -184,14 +184,6 @@ void DrawStatusIcons(Canvas& c) {
   c.Art(0, 48, 2, {".kk.kk.", "krrkrrk", "krrrrrk", ".krrrk.", "..krk..", "...k..."}, {{'k', Black}, {'r', Red}});
 }
 
-void DrawWindowStyle(Canvas& c, int x, int y, uint8_t body, uint8_t edge, uint8_t light) {
-  // One 48 x 48 frame style: 16-pixel corners, edges and the body between them.
-  c.Fill(x, y, 48, 48, body);
-  c.Frame(x, y, 48, 48, edge);
-  c.Frame(x + 1, y + 1, 46, 46, light);
-  c.Frame(x + 2, y + 2, 44, 44, edge);
-}
-
 void DrawTitle(Canvas& c) {
   for (int y = 0; y < 480; ++y) c.Fill(0, y, 640, 1, static_cast<uint8_t>(RampBlue + y * 20 / 480));
   // stars
@@ -214,7 +206,7 @@ void DrawTitle(Canvas& c) {
   c.Text((640 - tw) / 2, 100, 8, title, Gold);
   const std::string sub = "A SMALL ACTION GAME";
   c.Text((640 - Canvas::TextWidth(sub, 3)) / 2, 180, 3, sub, White);
-  c.Art(288, 232, 4, kHeroStand, kHeroKeys);
+  c.Art(488, 300, 4, kHeroStand, kHeroKeys);
 }
 
 void DrawBackground(Canvas& c) {
@@ -329,11 +321,9 @@ int main(int argc, char** argv) {
           {{'k', Black}, {'p', Pink}});
     save(c, "Mark.bmp");
   }
-  {  // Window frames: three 48 x 48 styles side by side (16-px corners and edges).
-    Canvas c(144, 48, Black);
-    DrawWindowStyle(c, 0, 0, Navy, White, Sky);
-    DrawWindowStyle(c, 48, 0, Black, LGrey, Grey);
-    DrawWindowStyle(c, 96, 0, DBrown, Gold, Yellow);
+  {  // The window picture: menus and lists copy its top-left part as the inside of
+     // their frames, so it is one plain body as large as the screen.
+    Canvas c(640, 480, Navy);
     save(c, "Window.bmp");
   }
   {  // The status window picture: the 640 x 20 bar at (0, 0); the icons for
@@ -360,10 +350,11 @@ int main(int argc, char** argv) {
     DrawTitle(c);
     save(c, "Title.bmp");
   }
-  {  // Title menu: one 32-high strip per entry.
-    Canvas c(256, 192, T);
-    const char* entries[] = {"STORY", "CHALLENGE", "CONTINUE", "OPTION", "REPLAY", "EXIT"};
-    for (int i = 0; i < 6; ++i) {
+  {  // Title menu: one 32-high strip per entry, in the order of the entries
+     // (new game, continue, challenge, free, replay, options, quit).
+    Canvas c(256, 224, T);
+    const char* entries[] = {"STORY", "CONTINUE", "CHALLENGE", "FREE", "REPLAY", "OPTION", "EXIT"};
+    for (int i = 0; i < 7; ++i) {
       c.Text(2 + 2, i * 32 + 6 + 2, 3, entries[i], Navy);
       c.Text(2, i * 32 + 6, 3, entries[i], White);
     }

@@ -33,8 +33,10 @@
 #include "input/replay.h"
 #include "modes/game_record.h"
 #include "modes/key_config.h"
+#include "modes/menu_cursor.h"
 #include "modes/option_settings.h"
 #include "modes/system_settings.h"
+#include "modes/title.h"
 #include "modes/world_map_data.h"
 #include "stage/stage.h"
 #include "stage/stage_load.h"
@@ -108,6 +110,8 @@ bool InitStep_ChooseDrawingMode() {
   return true;
 }
 void InitStep_InstallScenes() {
+  InstallTitleScene();
+  g_frameHooks.resetMenuCursor = [] { g_MenuCursor.Reset(); };
   InstallStageScene();
   InstallFlowRuntime();
 }
