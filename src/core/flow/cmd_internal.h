@@ -23,6 +23,8 @@ int ExecGraphic(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecAnimeSet(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecAnime(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecCode(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+// "画面の色を変更": the screen colour overlay of the running stage (cmd_screen.cpp).
+int ExecTint(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 // Shots, swords, summons and presentation: their time only, for now.
 int ExecTimedOnly(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 

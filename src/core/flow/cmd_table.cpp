@@ -42,8 +42,9 @@ cExecutor Executor(int kind) {
     case CMD_CODE: return ExecCode;
     case CMD_SHOT: case CMD_SWORD: case CMD_SUMMON_BLOCK: case CMD_SUMMON_CHARA: case CMD_SUMMON_ITEM:
     case CMD_MESSAGE: case CMD_EFFECT: case CMD_CHARA_EFFECT: case CMD_SCREEN_EFFECT: case CMD_PICTURE:
-    case CMD_TINT: case CMD_BACKGROUND: case CMD_SOUND: case CMD_MUSIC:
+    case CMD_BACKGROUND: case CMD_SOUND: case CMD_MUSIC:
       return ExecTimedOnly;
+    case CMD_TINT: return ExecTint;
     default: return ExecNothing;
   }
 }

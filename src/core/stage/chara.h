@@ -231,6 +231,12 @@ class cChara : public cObject {
   double screenPinXValue = 0, screenPinYValue = 0;
   cChara* target = nullptr;    // set by commands
   int item = 0;                // carried item (placed item index + 1; 0 none)
+
+  // --- overlays ----------------------------------------------------------------------------
+  // The gauge over the chara: value drawn, the value the change started from and
+  // the frames into the 60-frame change (target -1: not drawn yet).
+  struct cGaugeAnime { int target = -1, from = 0, step = 0; };
+  cGaugeAnime hpGaugeAnime, spGaugeAnime;
 };
 
 // An element of the chara list: ordinary charas and block charas.

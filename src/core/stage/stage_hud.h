@@ -8,15 +8,22 @@
 //   step 17: HudStepColorAnimation  step 18: HudDrawScreenOverlay
 //   then HudDrawHitFrames and, after the pass, HudDrawPhase.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace k4 {
 
 class cStage;
 class cChara;
+class cStatusItem;
 struct DDSURFACEDATA;
+
+// Numbered surfaces the overlays draw from.
+constexpr int SURFACE_STATUS = 46;   // status bar, status icons, extra-life sign, gauges ("bmp\StatusWindow.bmp")
+constexpr int SURFACE_SYSTEM = 49;   // the system picture: cursors, banners, digits ("bmp\Accessory.bmp")
 
 // Parameters of the command "画面の色を変更", in their stored order.
 struct cScreenOverlayParams {
@@ -70,6 +77,7 @@ constexpr int NOTICE_FRAMES = 30;
 // A pick-up or extra-life notice: rises over the hero for 30 frames.
 struct cNotice : cStageMessage {
   int left = NOTICE_FRAMES;    // frames still shown
+  int halts = 0;               // the notice halts the game itself: it counts on every pass
   int placed = 0;              // screen position fixed at the first drawing
   int x = 0, y = 0;            // left and top at the first drawing
   int graphic = 0, graphicKind = 0, graphicOption = 0;  // the item's graphic (kind 2)
@@ -88,9 +96,63 @@ struct cStageHudState {
   int colorLevels[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   int colorRising[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
   int colorNinthPhase = 0;     // 0 red, 1 green, 2 blue, 3 yellow
-  int hitFrameMode = 0;        // 0 "表示しない", 1 "表示する", 2 "枠のみ表示"
-  int hitFrameColor = 0;       // 0 "赤" … 7 "虹"
 };
+
+// --- pieces the overlays are made of (also read by tests) -----------------------
+// Status window entries, in their order.
+enum eStatusEntry : int { STATUS_TOTAL = 0, STATUS_STAGE = 1, STATUS_HP = 2, STATUS_SP = 3, STATUS_LIVES = 4 };
+constexpr int LIVES_SHOWN_INFINITE = 999999;
+struct cStatusEntryLayout {
+  int entry = 0;               // eStatusEntry
+  int x = 0;                   // left of the caption
+  int captionWidth = 0;        // icon 16 or text length × 16
+  int valueWidth = 0;          // gauge 50 or digits × 16
+  int value = 0, max = 0;
+};
+// The shown entries with their places: the free width 638 − Σ widths is divided
+// into equal gaps, one before each entry. Values are those of the stage's hero
+// and the game record.
+std::vector<cStatusEntryLayout> StatusWindowLayout(cStage& st);
+// The same from plain values (value/max of HP and SP, scores, lives).
+std::vector<cStatusEntryLayout> StatusWindowLayout(const std::array<int, 5>& values, const std::array<int, 5>& maxima);
+// Digits of a number (≥ 1; the infinite lives count one place for "-").
+int StatusDigits(int value);
+// Filled width of a gauge: value × full / max, within 0..full (0 when max ≤ 0).
+int GaugeFill(int value, int max, int full);
+// Whether a value is in the low range of its status-bar item (points or percent).
+bool GaugeLow(const cStatusItem& item, int value, int max);
+// Whether the gauges over a chara are shown; the animated value drawn (60-frame change).
+int GaugeAnimatedValue(int from, int to, int step);
+constexpr int GAUGE_SHOW_FRAMES = 120;
+constexpr int GAUGE_ANIME_FRAMES = 60;
+
+// Screen position of the time digits.
+constexpr int TIME_X = 272, TIME_Y = 24;
+
+// Hit-box frames: palette colour of a colour choice (7 "虹" cycles through 32 steps).
+int HitFrameColor(int choice, int rainbowStep);
+constexpr int RAINBOW_STEPS = 32;
+
+// Banners of the start phase: which is shown in the pass about to be drawn
+// (the counters advance after the pass). 0 none, 1 replay, 2 start, 3 second.
+int BannerShown(const cStage& st);
+// The stage menus: item count, the row of the cursor, the texts (System texts).
+struct cStageMenuLayout {
+  int items = 0;
+  int x = 0, y = 0;            // first item's text
+  int pitch = 16;
+  int cursorX = 0;             // the cursor picture's left
+  std::array<int, 3> texts{};  // System text of each item
+};
+// Pause (phase 3, 2 or 3 items) and retry menu (phase 5); items 0 = none.
+cStageMenuLayout StageMenuLayout(const cStage& st);
+
+// The cursor picture of the menus at (x, y): kind 0 the 32 × 32 cursor of the
+// title menu (system picture (0, 0)), kind 1 the 16 × 16 list cursor (64, 0).
+void DrawMenuCursorPicture(DDSURFACEDATA* dst, int x, int y, int kind);
+
+// The colour animation's colours for the accelerated back end (group 1..9, ARGB); 0 for others.
+uint32_t HudAnimatedColor(const cStage& st, int group);
 
 // --- called by the drawing pass ------------------------------------------------
 void HudDrawCharaGauges(cStage& st, cChara& c);
@@ -107,7 +169,8 @@ void HudDrawPhase(cStage& st);
 // The command "画面の色を変更".
 void HudStartScreenOverlay(cStage& st, const cScreenOverlayParams& p);
 // A notice over the hero: kind 2 (pick-up, with the item's graphic) or 3 (extra life).
-void HudPushNotice(cStage& st, int kind, int graphic = 0, int graphicKind = 0, int graphicOption = 0);
+// The notice is returned so that a notice that halts the game can say so.
+cNotice& HudPushNotice(cStage& st, int kind, int graphic = 0, int graphicKind = 0, int graphicOption = 0);
 // Appends any entry to the message list (message windows, game waits).
 void HudPushMessage(cStage& st, std::unique_ptr<cStageMessage> m);
 // Empties the message list (SetStage, a new run).

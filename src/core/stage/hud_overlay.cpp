@@ -1,0 +1,263 @@
+// The screen colour overlay, the colour animation of the System settings and
+// the hit-box frames of the hero.
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/dd.h"
+#include "modes/system_settings.h"
+#include "stage/stage.h"
+#include "stage/stage_hud.h"
+
+namespace k4 {
+
+// ---------------------------------------------------------------------------
+// Screen colour overlay
+
+namespace {
+// 255 − (c / T) × s × 2.55, whole values toward zero; T = 0 gives the full strength.
+int RampDown(int c, int T, int strength) {
+  const double s = strength * 2.55;
+  if (T <= 0) return static_cast<int>(255.0 - s);
+  const double f = static_cast<double>(std::min(c, T)) / T;
+  return static_cast<int>(255.0 - f * s);
+}
+int Clamp255(int v) { return std::clamp(v, 0, 255); }
+}  // namespace
+
+int ScreenOverlayAlpha(const cScreenOverlay& o) {
+  const int T = o.frames, c = o.counter;
+  switch (o.mode) {
+    case OVERLAY_RESTORE: {
+      if (T <= 0 || c >= T) return 255;
+      const double f = static_cast<double>(c) / T;
+      return Clamp255(static_cast<int>(o.startAlpha + f * (255 - o.startAlpha)));
+    }
+    case OVERLAY_REPEAT:
+      if (c >= T) return 255;  // the end of a ramp shows the plain screen
+      return Clamp255(RampDown(c, T, o.strength));
+    default:
+      return Clamp255(RampDown(c, T, o.strength));
+  }
+}
+
+void ScreenOverlayStart(cScreenOverlay& o, const cScreenOverlayParams& p) {
+  // Returning to the previous colour needs an overlay to return from.
+  if (p.restore && !o.running) return;
+  o.prevRed = o.red;
+  o.prevGreen = o.green;
+  o.prevBlue = o.blue;
+  o.prevStrength = o.strength;
+  o.prevAlpha = o.alpha;
+  o.restore = p.restore ? 1 : 0;
+  o.frames = std::max(0, p.time) * 6;
+  o.repeat = p.repeat ? 1 : 0;
+  o.repeatCount = p.repeatCount;
+  o.counter = 0;
+  o.repeatsDone = 0;
+  o.running = 1;
+  if (o.restore) {
+    // Back from where the overlay is now: its colour and strength stay, the weight fades to 255.
+    o.startAlpha = o.prevAlpha;
+    o.mode = OVERLAY_RESTORE;
+  } else {
+    o.red = std::clamp(p.red, 0, 255);
+    o.green = std::clamp(p.green, 0, 255);
+    o.blue = std::clamp(p.blue, 0, 255);
+    o.strength = std::clamp(p.strength, 0, 100);
+    o.alpha = 0;
+    o.startAlpha = 255;
+    o.mode = o.repeat ? OVERLAY_REPEAT : OVERLAY_NORMAL;
+  }
+}
+
+int ScreenOverlayStep(cScreenOverlay& o, bool advance) {
+  if (!o.running) return o.alpha = 255;
+  const int A = ScreenOverlayAlpha(o);
+  o.alpha = A;
+  const int T = o.frames;
+  switch (o.mode) {
+    case OVERLAY_RESTORE:
+      if (o.counter >= T) o.running = 0;
+      else if (advance) ++o.counter;
+      break;
+    case OVERLAY_REPEAT:
+      if (o.counter >= T) {
+        if (advance) {
+          o.counter = 0;
+          if (++o.repeatsDone >= o.repeatCount) o.running = 0;
+        }
+      } else if (advance) {
+        ++o.counter;
+      }
+      break;
+    default:
+      if (o.counter >= T) {
+        if (o.strength == 0) o.running = 0;
+      } else if (advance) {
+        ++o.counter;
+      }
+      break;
+  }
+  return A;
+}
+
+namespace {
+PALETTEENTRY s_blendPalette[256];
+
+void PutBackPalette(cScreenOverlay& o) {
+  if (!o.paletteTouched) return;
+  DDSetDisplayPalette(g_aPalette, 0, 255);
+  o.paletteTouched = 0;
+}
+}  // namespace
+
+void HudStartScreenOverlay(cStage& st, const cScreenOverlayParams& p) { ScreenOverlayStart(st.hud.overlay, p); }
+
+void HudDrawScreenOverlay(cStage& st, bool advanceCounters) {
+  cScreenOverlay& o = st.hud.overlay;
+  if (!o.running) return;
+  const cEngineInfo& info = DDInfo();
+  if (info.bAccelerated) {
+    const int A = ScreenOverlayStep(o, advanceCounters);
+    // With the virtual back buffer on, the engine sends the back buffer's draws to it,
+    // so the blend lands on the picture being built.
+    if (A < 255)
+      DDChangeColor(DDBackBuffer(), 0, 0, info.nWidth, info.nHeight, A, static_cast<uint8_t>(o.red),
+                    static_cast<uint8_t>(o.green), static_cast<uint8_t>(o.blue));
+    return;
+  }
+  if (info.nBpp != 8) {
+    // A software display of more than 8 bits has no way to tint the screen.
+    o.running = 0;
+    o.alpha = 255;
+    return;
+  }
+  if (!advanceCounters) return;
+  const int A = ScreenOverlayStep(o, true);
+  if (A >= 255) {
+    PutBackPalette(o);
+  } else {
+    DDBlendPalette(s_blendPalette, 0, 255, A, static_cast<uint8_t>(o.red), static_cast<uint8_t>(o.green),
+                   static_cast<uint8_t>(o.blue), g_aPalette);
+    DDSetDisplayPalette(s_blendPalette, 0, 255);
+    o.paletteTouched = 1;
+  }
+  if (!o.running) PutBackPalette(o);
+}
+
+// ---------------------------------------------------------------------------
+// Colour animation (one step per drawing pass)
+
+void HudStepColorAnimation(cStage& st) {
+  cStageHudState& h = st.hud;
+  const cEngineInfo& info = DDInfo();
+  if (!info.bAccelerated) {
+    if (info.nBpp != 8 || !g_systemSettings.bColorAnim) return;
+    if (++h.colorAnimCalls < 6) return;
+    h.colorAnimCalls = 0;
+    // Entries 208-239: eight groups of four, each rotated by one entry.
+    PALETTEENTRY copy[256];
+    std::copy(g_aPalette, g_aPalette + 256, copy);
+    for (int g = 0; g < 8; ++g) DDRotatePalette(g_aPalette, 208 + 4 * g, 211 + 4 * g, 1, 0, copy);
+    DDSetDisplayPalette(g_aPalette, 208, 239);
+    return;
+  }
+  const int speed = g_systemSettings.nColorAnimSpeed;
+  for (int i = 0; i < 9; ++i) {
+    int& level = h.colorLevels[i];
+    int& rising = h.colorRising[i];
+    if (rising) {
+      if (level + speed >= 255) rising = 0;
+      else level += speed;
+    } else {
+      if (level - speed <= 0) {
+        rising = 1;
+        if (i == 8) h.colorNinthPhase = (h.colorNinthPhase + 1) % 4;  // a rise and fall completed
+      } else {
+        level -= speed;
+      }
+    }
+  }
+}
+
+uint32_t HudAnimatedColor(const cStage& st, int group) {
+  const cStageHudState& h = st.hud;
+  if (group < 1 || group > 9) return 0;
+  const uint32_t v = static_cast<uint32_t>(std::clamp(h.colorLevels[group - 1], 0, 255));
+  auto argb = [](uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (r << 16) | (g << 8) | b; };
+  switch (group) {
+    case 1:
+    case 2: return argb(v, v, v);
+    case 3: return argb(v, 0, 0);
+    case 4: return argb(0, v, 0);
+    case 5: return argb(0, 0, v);
+    case 6: return argb(v, v, 0);
+    case 7: return argb(v, 0, v / 4);
+    case 8: return argb(v / 4, 0, v);
+    default:
+      switch (h.colorNinthPhase) {
+        case 0: return argb(v, 0, 0);
+        case 1: return argb(0, v, 0);
+        case 2: return argb(0, 0, v);
+        default: return argb(v, v, 0);
+      }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Hit-box frames
+
+int HitFrameColor(int choice, int rainbowStep) {
+  if (choice == 7) return 208 + ((rainbowStep % RAINBOW_STEPS) + RAINBOW_STEPS) % RAINBOW_STEPS;
+  return 208 + 4 * std::clamp(choice, 0, 6);
+}
+
+namespace {
+struct cHitFrame {
+  cRect r;
+  int show = 0;     // 1 filled, 2 frame only
+  int color = 0;    // palette number
+};
+}  // namespace
+
+void HudDrawHitFrames(cStage& st) {
+  if (st.heroes.size() == 0) return;
+  cHero& hero = st.Hero();
+  const cStageData& d = st.data;
+  const bool advance = st.draw.args.advanceCounters;
+  const int step = st.hud.rainbowStep;
+  if (advance) st.hud.rainbowStep = (st.hud.rainbowStep + 1) % RAINBOW_STEPS;
+  const int shows[4] = {d.nHeroBoxShow, d.nHeroTouchShow, d.nHeroRect1Show, d.nHeroRect2Show};
+  const int colors[4] = {d.nHeroBoxColor, d.nHeroTouchColor, d.nHeroRect1Color, d.nHeroRect2Color};
+  const cRect rects[4] = {hero.Box(), hero.HitRect(HITRECT_TOUCH), hero.HitRect(HITRECT_SHOT),
+                          hero.HitRect(HITRECT_ITEM)};
+  cHitFrame frames[4];
+  int count = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (shows[i] != 1 && shows[i] != 2) continue;
+    frames[count++] = cHitFrame{rects[i], shows[i], HitFrameColor(colors[i], step)};
+  }
+  // Filled boxes first, frames over them; the box, touch, shot and item rectangles in that order.
+  std::stable_sort(frames, frames + count, [](const cHitFrame& a, const cHitFrame& b) { return a.show < b.show; });
+  DDSURFACEDATA* back = DDBackBuffer();
+  const double camX = std::trunc(st.scrollX.pos), camY = std::trunc(st.scrollY.pos);
+  for (int i = 0; i < count; ++i) {
+    const cHitFrame& f = frames[i];
+    const int x = static_cast<int>(std::trunc(f.r.left - camX));
+    const int y = static_cast<int>(std::trunc(f.r.top - camY));
+    const int w = static_cast<int>(std::trunc(f.r.right - f.r.left)) + 1;
+    const int h = static_cast<int>(std::trunc(f.r.bottom - f.r.top)) + 1;
+    if (w <= 0 || h <= 0) continue;
+    const uint32_t c = static_cast<uint32_t>(f.color);
+    if (f.show == 1) {
+      DDBltColor(back, x, y, w, h, c);
+    } else {
+      DDBltColor(back, x, y, w, 1, c);
+      DDBltColor(back, x, y + h - 1, w, 1, c);
+      DDBltColor(back, x, y, 1, h, c);
+      DDBltColor(back, x + w - 1, y, 1, h, c);
+    }
+  }
+}
+
+}  // namespace k4
