@@ -145,11 +145,12 @@ TEST_F(StageFlowTest, ContactWithTheGoalClearsTheStage) {
   cmd.vParams.resize(9, 0);
   clear.vCommands.push_back(cmd);
   goal->vFlows.push_back(clear);
-  g_flowClearRequest = cFlowClearRequest{};
   cStage& s = Start(data);
+  s.nextPart = -1;
   ASSERT_TRUE(RunUntil([&] { return s.phase == PHASE_CLEAR; }, 300, DIR_RIGHT));
-  EXPECT_TRUE(g_flowClearRequest.bSet);
-  EXPECT_EQ(g_flowClearRequest.nMode, 0);
+  // "次のステージへ": the part after this one.
+  EXPECT_EQ(s.nextPart, g_gameRecord.nPartNo + 1);
+  EXPECT_EQ(s.nextStagePath, "");
 }
 
 TEST_F(StageFlowTest, CodeAndConditionsSeeTheStage) {

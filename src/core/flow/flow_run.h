@@ -13,6 +13,7 @@
 #include "app/guarded.h"
 #include "flow/flow_host.h"
 #include "flow/records.h"
+#include "stage/anime_player.h"
 
 namespace k4 {
 
@@ -92,9 +93,24 @@ struct cFlowRun {
   int Group() const { return pFlow ? pFlow->nGroup : 0; }
 };
 
+// An animation overlay started by a command, tagged with the serial of the
+// flow that started it.
+struct cFlowOverlay {
+  int nAnime = 0;        // Anime database entry
+  int nFlowSerial = 0;
+  int bFrozen = 0;       // the flow is paused
+  int bEnded = 0;        // its sequence has finished
+  int32_t nPattern = 0;  // pattern to draw
+  cAnimePlayer player;
+};
+
 // The flow state of one chara.
 struct cFlowRunSet {
   std::vector<cFlowRun> runs;
+  // The chara's scale value k of (base + factor × k), fixed at creation.
+  int nScaleValue = 1;
+  // Animation overlays in the order they were started.
+  std::vector<cFlowOverlay> overlays;
   cGuardedVector<uint8_t> groupRunning = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
   cGuardedVector<uint8_t> groupReleased = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
   cGuardedVector<uint8_t> groupStarted = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);

@@ -6,15 +6,17 @@
 #include <memory>
 
 #include "flow/expr.h"
+#include "data/common_palette.h"
 #include "flow/flow_run.h"
+#include "modes/world_map_data.h"
+#include "stage/state_log.h"
+#include "app/log.h"
 #include "modes/game_record.h"
 #include "stage/chara.h"
 #include "stage/flow_bridge.h"
 #include "stage/stage.h"
 
 namespace k4 {
-
-cFlowClearRequest g_flowClearRequest;
 
 namespace {
 
@@ -23,18 +25,41 @@ cStage& Stage() { return *g_pCurStage; }
 class cStageFlowChara : public cFlowChara {
  public:
   explicit cStageFlowChara(cChara& c) : m_c(c) {}
+  ~cStageFlowChara() override {
+    Unfollow();
+    for (cStageFlowChara* f : m_followers) {
+      f->m_pFollowing = nullptr;
+      if (f->m_c.target == &m_c) f->m_c.target = nullptr;
+    }
+  }
+  cStageFlowChara(const cStageFlowChara&) = delete;
+  cStageFlowChara& operator=(const cStageFlowChara&) = delete;
+
   cChara& m_c;
-  // Wall flag for the walk command: the horizontal block collision fires the
-  // left / right block triggers, which the bridge records here; it lasts until
-  // the chara's next flow step.
+  // Wall flag for the walk command: set when the horizontal collision stopped
+  // the chara at a block (the left / right block triggers) or at a block chara
+  // (its side contacts when the block-chara trigger fires, with the serial of
+  // that block chara); it lasts until the chara's next flow step.
   bool m_bWall = false;
+  int m_nWallChara = -1;
+  // Follower list: the charas whose target this chara is. m_pFollowing is the
+  // chara in whose list this one stands (kept in step with the target).
+  std::vector<cStageFlowChara*> m_followers;
+  cStageFlowChara* m_pFollowing = nullptr;
+
+  void Unfollow() {
+    if (!m_pFollowing) return;
+    auto& v = m_pFollowing->m_followers;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    m_pFollowing = nullptr;
+  }
 
   bool IsPlayerOperated() const override { return m_c.op == 0; }
   int PlayerNo() const override { return m_c.playerNo; }
   bool IsHero() const override { return m_c.bHero; }
   bool IsBlockChara() const override { return m_c.isBlockChara != 0; }
   int Force() const override { return m_c.force; }
-  int ScaleValue() const override { return 0; }
+  int ScaleValue() const override { return m_c.flows ? m_c.flows->nScaleValue : 1; }
   bool IsDying() const override { return m_c.dying != 0; }
   bool IsRemoved() const override { return m_c.removed != 0; }
   bool IsActive() const override { return m_c.active != 0; }
@@ -141,7 +166,56 @@ class cStageFlowChara : public cFlowChara {
   }
 
   cFlowChara* Target() const override { return m_c.target ? FlowCharaOf(m_c.target) : nullptr; }
-  void SetTarget(cFlowChara* t) override { m_c.target = t ? &static_cast<cStageFlowChara*>(t)->m_c : nullptr; }
+  void SetTarget(cFlowChara* t) override {
+    Unfollow();
+    auto* to = static_cast<cStageFlowChara*>(t);
+    m_c.target = to ? &to->m_c : nullptr;
+    if (to) {
+      if (std::find(to->m_followers.begin(), to->m_followers.end(), this) == to->m_followers.end())
+        to->m_followers.push_back(this);
+      m_pFollowing = to;
+    }
+  }
+
+  // --- animation overlays ---
+  void AddOverlay(int anime, int flowSerial) override {
+    const auto& lines = g_db.vAnimeTimelines;
+    if (anime <= 0 || anime >= lines.size()) return;
+    cFlowOverlay o;
+    o.nAnime = anime;
+    o.nFlowSerial = flowSerial;
+    cGuardedVector<const cGuardedVector<cTimelineStep>*> one;
+    one.push_back(&lines[anime]);
+    o.player.LoadTimelines(one);
+    o.player.Start(0, 1);
+    o.nPattern = o.player.Current();
+    m_c.flows->overlays.push_back(std::move(o));
+  }
+  void RemoveOverlays(int flowSerial) override {
+    auto& v = m_c.flows->overlays;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const cFlowOverlay& o) { return o.nFlowSerial == flowSerial; }),
+            v.end());
+  }
+  void FreezeOverlays(int flowSerial, bool frozen) override {
+    auto& v = m_c.flows->overlays;
+    if (frozen)  // a pause drops the overlays that have ended
+      v.erase(std::remove_if(v.begin(), v.end(),
+                             [&](const cFlowOverlay& o) { return o.nFlowSerial == flowSerial && o.bEnded; }),
+              v.end());
+    for (cFlowOverlay& o : v)
+      if (o.nFlowSerial == flowSerial) o.bFrozen = frozen ? 1 : 0;
+  }
+  void StepOverlays() override {
+    auto& v = m_c.flows->overlays;
+    for (cFlowOverlay& o : v) {
+      if (o.bFrozen || o.bEnded) continue;
+      int32_t p = o.player.Step();
+      if (p == ANIME_FINISHED) o.bEnded = 1;
+      else o.nPattern = p;
+    }
+    v.erase(std::remove_if(v.begin(), v.end(), [](const cFlowOverlay& o) { return o.bEnded && !o.bFrozen; }),
+            v.end());
+  }
 
   int Facing() const override { return m_c.direction; }
   int InitialFacing() const override { return m_c.def.nFacing; }
@@ -183,7 +257,16 @@ class cStageFlowChara : public cFlowChara {
     }
   }
   bool WallHit() const override { return m_bWall; }
-  void ClearWallHit() override { m_bWall = false; }
+  cFlowChara* WallChara() const override {
+    if (!m_bWall || m_nWallChara < 0 || !g_pCurStage) return nullptr;
+    for (cStageChara* b : Stage().blockCharaList)
+      if (b->serial == m_nWallChara && !b->removed) return FlowCharaOf(b);
+    return nullptr;
+  }
+  void ClearWallHit() override {
+    m_bWall = false;
+    m_nWallChara = -1;
+  }
   double MovedX() const override { return m_c.left - m_c.prevBox.left; }
   bool SolidUnder(int column, int row) const override {
     if (!g_pCurStage) return true;
@@ -343,14 +426,29 @@ class cStageFlowWorld : public cFlowWorld {
     if (g_pCurStage) Stage().removalPending = 1;
   }
   void RequestClear(int mode, int number, const std::string& path) override {
-    g_flowClearRequest.bSet = true;
-    g_flowClearRequest.nMode = mode;
-    g_flowClearRequest.nNumber = number;
-    g_flowClearRequest.szPath = path;
+    if (!g_pCurStage) return;
+    cStage& s = Stage();
+    int part = g_gameRecord.nPartNo;
+    switch (mode) {
+      case 0: s.nextPart = part + 1; break;  // "次のステージへ"
+      case 1: s.nextPart = number; break;    // "番号で指定"
+      case 2: s.nextPart = part; break;      // "パスで指定"
+      default: s.nextPart = 0; break;        // "ワールドクリア"
+    }
+    s.nextStagePath = mode == 2 ? path : std::string();
+    StateLogNote(StrPrintf("Clear %d next part %d", mode, s.nextPart));
   }
   void SetEndRequest(int r) override {
     if (g_pCurStage) Stage().endRequest = r;
   }
+  int GiveItem(int palette, int index) override {
+    if (!g_pCurStage || Stage().heroes.empty()) return 0;
+    const cGuardedVector<cItemData>& items = palette == 0 ? g_commonPalette.vItems : Stage().data.vItemPalette;
+    if (items.empty()) return 0;
+    return RunItemEffectsOnHero(Stage().Hero(), items[index].vEffects);
+  }
+  int WorldMapWidth() const override { return g_worldMap.nWidth; }
+  int WorldMapHeight() const override { return g_worldMap.nHeight; }
   void GameWait(int frames) override {
     if (!g_pCurStage) return;
     cStage& s = Stage();
@@ -362,6 +460,27 @@ class cStageFlowWorld : public cFlowWorld {
 };
 
 cStageFlowWorld g_stageFlowWorld;
+
+// The block chara that stopped c at its side in this sub-step's block-chara
+// collision: c's box ends 1.5 pixels before it (give or take the push-back out
+// of map cells) on the side of the contact, and they overlap vertically.
+cChara* BlockCharaAtSide(const cChara& c) {
+  if (!g_pCurStage) return nullptr;
+  cChara* best = nullptr;
+  double bestGap = 4;
+  for (cStageChara* b : Stage().blockCharaList) {
+    if (b == &c || b->removed || b->dying || !b->active) continue;
+    if (b->bottom < c.top || b->top > c.bottom) continue;
+    double gap = 1e9;
+    if (c.contactR) gap = std::min(gap, std::fabs(b->left - c.right - 1.5));
+    if (c.contactL) gap = std::min(gap, std::fabs(c.left - b->right - 1.5));
+    if (gap < bestGap) {
+      bestGap = gap;
+      best = b;
+    }
+  }
+  return best;
+}
 
 void EnsureFlowState(cChara& c) {
   if (!c.flows) c.flows = std::make_shared<cFlowRunSet>();
@@ -377,6 +496,23 @@ cFlowChara* FlowCharaOf(cChara* c) {
   return c->flows->pHost.get();
 }
 
+bool FlowOverlayPattern(const cChara& c, int& anime, int& pattern) {
+  if (!c.flows) return false;
+  const auto& v = c.flows->overlays;
+  for (auto it = v.rbegin(); it != v.rend(); ++it) {
+    if (it->bEnded) continue;
+    anime = it->nAnime;
+    pattern = it->nPattern;
+    return true;
+  }
+  return false;
+}
+
+int FollowerCount(cChara& c) {
+  EnsureFlowState(c);
+  return static_cast<int>(static_cast<cStageFlowChara*>(c.flows->pHost.get())->m_followers.size());
+}
+
 int RunItemEffectsOnHero(cChara& hero, const cGuardedVector<cCommand>& commands) {
   return RunItemEffects(*FlowCharaOf(&hero), commands);
 }
@@ -386,17 +522,23 @@ void InstallFlowRuntime() {
   g_flowBridge.initFlows = [](cChara& c) {
     c.flows.reset();
     EnsureFlowState(c);
+    c.flows->nScaleValue = std::max(1, c.scale);
     InitFlowRuns(*c.flows->pHost, c.def.vFlows);
   };
   g_flowBridge.fireTrigger = [](cChara& c, int kind, cChara*) {
     cFlowChara* fc = FlowCharaOf(&c);
-    if (kind == TRIG_BLOCK_LEFT || kind == TRIG_BLOCK_RIGHT) static_cast<cStageFlowChara*>(fc)->m_bWall = true;
+    auto* sc = static_cast<cStageFlowChara*>(fc);
+    if (kind == TRIG_BLOCK_LEFT || kind == TRIG_BLOCK_RIGHT) sc->m_bWall = true;
+    if (kind == TRIG_BLOCKCHARA_HIT && (c.contactL || c.contactR) && !c.flying) {
+      sc->m_bWall = true;
+      if (cChara* b = BlockCharaAtSide(c)) sc->m_nWallChara = b->serial;
+    }
     FireTrigger(*fc, kind);
   };
   g_flowBridge.stepFlows = [](cChara& c, int dying) {
     cFlowChara* fc = FlowCharaOf(&c);
     int r = StepFlows(*fc, dying);
-    static_cast<cStageFlowChara*>(fc)->m_bWall = false;
+    fc->ClearWallHit();
     return r;
   };
   g_flowBridge.runQueuedItemEffects = [](cHero& h) { ApplyPendingFlowAdds(*FlowCharaOf(&h)); };

@@ -1,7 +1,6 @@
 // The flow runtime on the stage scene: the adapters of the stage's charas and
 // of the running stage, and the installation of the flow bridge.
 #pragma once
-#include <string>
 
 #include "app/guarded.h"
 #include "flow/records.h"
@@ -24,15 +23,11 @@ cFlowChara* FlowCharaOf(cChara* c);
 // command's non-zero result; the caller makes it the stage's end request.
 int RunItemEffectsOnHero(cChara& hero, const cGuardedVector<cCommand>& commands);
 
-// Where a stage clear by command leads: mode 0 the next stage, 1 stage number
-// `number`, 2 the stage file `path`, 3 world clear. Set by "ステージクリア";
-// bSet is cleared by the one who acts on it (the stage clear).
-struct cFlowClearRequest {
-  bool bSet = false;
-  int nMode = 0;
-  int nNumber = 0;
-  std::string szPath;
-};
-extern cFlowClearRequest g_flowClearRequest;
+// The animation overlay a chara is drawn with: the newest overlay of its flows
+// that is still running. False when none runs (the basic animation is drawn).
+bool FlowOverlayPattern(const cChara& c, int& anime, int& pattern);
+
+// The charas whose target c is (the target command keeps this list).
+int FollowerCount(cChara& c);
 
 }  // namespace k4

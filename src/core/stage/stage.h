@@ -11,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/guarded.h"
@@ -92,6 +93,11 @@ class cStage : public cScene {
   std::array<void (cStage::*)(), 8> phaseTable{};
   int savedPhase = 0, savedPhaseStep = 0;
   int endRequest = 0;          // 0 none, 1 stage clear, 2 the hero dies
+  // Left by the clear command for the stage clear: the next part number (the
+  // part after this one, a given number, this part for a path, 0 for a world
+  // clear) and, for a clear by path, the stage file named.
+  int nextPart = 0;
+  std::string nextStagePath;
   int quitRequest = 0;
 
   // --- map and objects -------------------------------------------------------------------
