@@ -5,6 +5,8 @@
 
 #include "flow/flow_run.h"
 #include "flow/flow_stage.h"
+#include "app/sjis.h"
+#include "data/database.h"
 #include "stage/stage_fixture.h"
 
 namespace k4test {
@@ -185,6 +187,215 @@ TEST_F(StageFlowTest, CodeAndConditionsSeeTheStage) {
   EXPECT_EQ(s.stageVariables[1], 5);
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(s.stageVariables[1], 8);
+}
+
+// Durations scale with the chara's size at creation: (base + factor × k) × 6 × n.
+TEST_F(StageFlowTest, DurationsUseTheScaleValue) {
+  struct cCase {
+    int scale, base, factor, hitLevel, expected;
+  } cases[] = {
+      {1, 2, 0, 1, 12}, {1, 1, 1, 1, 12}, {2, 1, 1, 1, 18}, {3, 0, 2, 2, 72}, {2, 4, -1, 1, 12},
+  };
+  for (const cCase& k : cases) {
+    cStageData data = MakeStage({"..........", "..H.E.....", "##########"}, k.hitLevel);
+    cCharaData* enemy = Find(data, 1, 1);
+    enemy->nScale = static_cast<uint8_t>(k.scale);
+    cFlow f;
+    f.nTrigger = 19;
+    cCommand wait;
+    wait.nKind = 1;
+    wait.nDurationBase = static_cast<int16_t>(k.base);
+    wait.nDurationFactor = static_cast<int16_t>(k.factor);
+    f.vCommands.push_back(wait);
+    enemy->vFlows.push_back(f);
+    cStage& s = Start(data);
+    ASSERT_FALSE(s.charas.empty());
+    ASSERT_EQ(s.charas.front()->flows->runs.size(), 1u);
+    EXPECT_EQ(s.charas.front()->flows->runs[0].cmds[0].nDuration, k.expected)
+        << "scale " << k.scale << " base " << k.base << " factor " << k.factor;
+  }
+}
+
+// A walker turns at a block chara as it does at a wall.
+TEST_F(StageFlowTest, WalkerTurnsAtABlockChara) {
+  cStageData data = MakeStage({
+      "....................",
+      "#...E......B.....H..",
+      "####################",
+  });
+  cCharaData* enemy = Find(data, 1, 1);
+  for (cCharaData& c : data.vCharas)
+    if (c.bBlockChara) enemy = &c == enemy ? nullptr : enemy;
+  ASSERT_NE(enemy, nullptr);
+  enemy->nFacing = 1;
+  cFlow walk;
+  walk.nTrigger = 0;
+  walk.vCommands.push_back(MoveCmd(3, 1, 0, 20));
+  enemy->vFlows.push_back(walk);
+  cStage& s = Start(data);
+  cStageChara* e = nullptr;
+  cStageChara* b = nullptr;
+  for (auto& up : s.charas) (up->isBlockChara ? b : e) = up.get();
+  ASSERT_TRUE(e && b);
+  ASSERT_EQ(e->direction, 1);
+  double maxRight = e->right;
+  ASSERT_TRUE(RunUntil([&] {
+    maxRight = std::max(maxRight, e->right);
+    return e->direction == 0;
+  }, 300));
+  EXPECT_LT(maxRight, b->left);
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_LT(e->right, b->left - 20);  // walking away to the left
+}
+
+// The target command keeps the follower lists; a chara that goes away leaves them.
+TEST_F(StageFlowTest, FollowerListsFollowTheTargets) {
+  cStageData data = MakeStage({
+      "....................",
+      "..H...E....E........",
+      "####################",
+  });
+  auto targetFlow = [](int choice, int trigger) {
+    cFlow f;
+    f.nTrigger = static_cast<uint8_t>(trigger);
+    cCommand t;
+    t.nKind = 21;
+    t.vParams.resize(10, 0);
+    t.vParams[0] = choice;
+    t.nWaitMode = trigger == 18 ? 1 : 0;  // before the start only non-waiting commands run
+    f.vCommands.push_back(t);
+    return f;
+  };
+  for (cCharaData& c : data.vCharas)
+    if (c.nOperator == 1) c.vFlows.push_back(targetFlow(0, 18));  // before the start: the hero
+  // The second enemy turns to itself on its flow 19.
+  data.vCharas[2].vFlows.push_back(targetFlow(1, 19));
+  cCommand vanish;
+  vanish.nKind = 23;
+  vanish.vParams = {0, 0, 1};
+  cFlow gone;
+  gone.nTrigger = 19;
+  gone.vCommands.push_back(vanish);
+  data.vCharas[1].vFlows.push_back(gone);
+  cStage& s = Start(data);
+  ASSERT_EQ(s.charas.size(), 2u);
+  cStageChara& a = *s.charas.front();
+  cStageChara& b = *s.charas.back();
+  EXPECT_EQ(a.target, &s.Hero());
+  EXPECT_EQ(b.target, &s.Hero());
+  EXPECT_EQ(FollowerCount(s.Hero()), 2);
+  StartFlow(*FlowCharaOf(&b), b.flows->runs[1]);
+  Frame();
+  EXPECT_EQ(b.target, &b);
+  EXPECT_EQ(FollowerCount(s.Hero()), 1);
+  EXPECT_EQ(FollowerCount(b), 1);
+  StartFlow(*FlowCharaOf(&a), a.flows->runs[1]);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(s.charas.size(), 1u);  // vanished and swept
+  EXPECT_EQ(FollowerCount(s.Hero()), 0);
+}
+
+// Item get runs the effects of an item of the stage's palette on the hero.
+TEST_F(StageFlowTest, ItemGetRunsTheItemsEffects) {
+  cStageData data = MakeStage({"..........", "..H.......", "##########"});
+  data.vItemPalette.resize(2);
+  cCommand effect;
+  effect.bItemFlag = 1;
+  effect.nKind = 36 - 15;  // "コードの実行"
+  effect.szText = "S3 = S3 + 4";
+  data.vItemPalette[1].vEffects.push_back(effect);
+  effect.szText = "my.hp = my.hp - 3";
+  data.vItemPalette[1].vEffects.push_back(effect);
+  cFlow give;
+  give.nTrigger = 19;
+  cCommand get;
+  get.nKind = 24;
+  get.vParams = {1, 1};
+  give.vCommands.push_back(get);
+  Find(data, 0, 0)->vFlows.push_back(give);
+  cStage& s = Start(data);
+  StartFlow(*FlowCharaOf(&s.Hero()), s.Hero().flows->runs[0]);
+  Frame();
+  EXPECT_EQ(s.stageVariables[3], 4);
+  EXPECT_EQ(s.Hero().hp, 7);
+}
+
+// Where the clear command leads: the part number and path left on the stage.
+TEST_F(StageFlowTest, ClearLeavesTheNextPart) {
+  struct cCase {
+    int mode, number;
+    const char* text;
+    int part;           // expected next part (nPartNo is 3)
+    const char* path;
+    bool clears;
+  } cases[] = {
+      {0, 9, "", 4, "", true},          // "次のステージへ"
+      {1, 9, "", 9, "", true},          // "番号で指定"
+      {2, 9, "stg4\\b", 3, "stg4\\b.", true},  // "パスで指定"
+      {3, 9, "", 0, "", true},          // "ワールドクリア"
+      {2, 9, "", -1, "", false},        // an empty path is refused with a message
+  };
+  for (const cCase& k : cases) {
+    cStageData data = MakeStage({"..........", "..H.......", "##########"});
+    cFlow f;
+    f.nTrigger = 0;
+    cCommand clear;
+    clear.nKind = 17;
+    clear.vParams.resize(9, 0);
+    clear.vParams[0] = k.mode;
+    clear.vParams[1] = k.number;
+    clear.szText = k.text;
+    f.vCommands.push_back(clear);
+    Find(data, 0, 0)->vFlows.push_back(f);
+    g_gameRecord.nPartNo = 3;
+    cStage& s = Start(data);
+    s.nextPart = -1;
+    EXPECT_EQ(RunUntil([&] { return s.phase == PHASE_CLEAR; }, 3), k.clears) << "mode " << k.mode;
+    EXPECT_EQ(s.nextPart, k.part) << "mode " << k.mode;
+    EXPECT_EQ(s.nextStagePath, k.path) << "mode " << k.mode;
+  }
+  EXPECT_NE(Report().find(SJ("ステージファイル  が不正です。")), std::string::npos);
+}
+
+// Animation overlays: a command's animation plays over the chara while it runs
+// and goes when its sequence has finished or its flow ends.
+TEST_F(StageFlowTest, OverlaysPlayAndEnd) {
+  cGuardedVector<cGuardedVector<cTimelineStep>> saved = g_db.vAnimeTimelines;
+  g_db.vAnimeTimelines.clear();
+  g_db.vAnimeTimelines.resize(3);
+  g_db.vAnimeTimelines[1].push_back({7, 2, 0});
+  g_db.vAnimeTimelines[1].push_back({8, 2, 0});
+  g_db.vAnimeTimelines[1].push_back({TIMELINE_LOOP, 0, 0});
+  g_db.vAnimeTimelines[2].push_back({5, 1000, 0});
+  cStageData data = MakeStage({"..........", "..H.......", "##########"});
+  cFlow f;
+  f.nTrigger = 19;
+  cCommand anime;  // "アニメの実行" of the short sequence, then a long wait
+  anime.nKind = 27;
+  anime.nWaitMode = 1;
+  anime.vParams = {1};
+  f.vCommands.push_back(anime);
+  cCommand wait;
+  wait.nKind = 1;
+  wait.nDurationBase = 100;
+  wait.nAnime = 2;  // the wait's own animation
+  f.vCommands.push_back(wait);
+  Find(data, 0, 0)->vFlows.push_back(f);
+  cStage& s = Start(data);
+  cHero& h = s.Hero();
+  int a = 0, p = 0;
+  EXPECT_FALSE(FlowOverlayPattern(h, a, p));
+  StartFlow(*FlowCharaOf(&h), h.flows->runs[0]);
+  Frame();
+  ASSERT_TRUE(FlowOverlayPattern(h, a, p));
+  EXPECT_EQ(a, 2);  // the newest
+  EXPECT_EQ(h.flows->overlays.size(), 2u);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(h.flows->overlays.size(), 1u);  // the short one has finished
+  FlowOperation(*FlowCharaOf(&h), nullptr, 2, 2, 0);  // "一時停止" by ID 0: nothing
+  FlowOperation(*FlowCharaOf(&h), nullptr, 1, 1, 0);  // "終了" of every flow
+  EXPECT_FALSE(FlowOverlayPattern(h, a, p));
+  g_db.vAnimeTimelines = saved;
 }
 
 }  // namespace

@@ -139,7 +139,12 @@ class cStageFlowChara : public cFlowChara {
       default: break;
     }
   }
-  void MarkVanished() override { m_c.vanish = 1; }
+  // A vanish takes effect in the removal pass that follows the chara's flows,
+  // also when the chara made itself vanish.
+  void MarkVanished() override {
+    m_c.vanish = 1;
+    if (g_pCurStage) Stage().removalPending = 1;
+  }
   void Rescale(int k) override {
     if (k < 1) k = 1;
     if (k > 64) k = 64;
