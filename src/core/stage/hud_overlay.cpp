@@ -126,13 +126,13 @@ void HudDrawScreenOverlay(cStage& st, bool advanceCounters) {
                     static_cast<uint8_t>(o.green), static_cast<uint8_t>(o.blue));
     return;
   }
+  if (!advanceCounters) return;
   if (info.nBpp != 8) {
     // A software display of more than 8 bits has no way to tint the screen.
     o.running = 0;
     o.alpha = 255;
     return;
   }
-  if (!advanceCounters) return;
   const int A = ScreenOverlayStep(o, true);
   if (A >= 255) {
     PutBackPalette(o);
@@ -157,8 +157,10 @@ void HudStepColorAnimation(cStage& st) {
     h.colorAnimCalls = 0;
     // Entries 208-239: eight groups of four, each rotated by one entry.
     PALETTEENTRY copy[256];
-    std::copy(g_aPalette, g_aPalette + 256, copy);
-    for (int g = 0; g < 8; ++g) DDRotatePalette(g_aPalette, 208 + 4 * g, 211 + 4 * g, 1, 0, copy);
+    for (int g = 0; g < 8; ++g) {
+      std::copy(g_aPalette, g_aPalette + 256, copy);
+      DDRotatePalette(g_aPalette, 208 + 4 * g, 211 + 4 * g, 1, 0, copy);
+    }
     DDSetDisplayPalette(g_aPalette, 208, 239);
     return;
   }
