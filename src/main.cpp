@@ -39,6 +39,7 @@ const char* const kUsage =
     "  --input FILE           play from a script instead of the keyboard: one line per run of frames,\n"
     "                         <frames> <dirFlags> <buttons> [KEY ...] (see the README)\n"
     "  --seed N               the random seed of the first stage attempt (replays record it)\n"
+    "  --replay FILE          play a replay file (user_data/rpl4/*.rpl4_722) at once, looping\n"
     "  --state-log FILE       write one JSON line per frame with the state of the stage (see the README)\n"
     "  --test-play            started by the editor for test play (sends it the start/end notices)\n"
     "  --editor-notify PATH   local datagram socket of the editor for those notices\n"
@@ -108,6 +109,13 @@ int main(int argc, char** argv) {
         if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
       }
       inputScript = path;
+    } else if (a == "--replay") {
+      std::string path = next("a replay file");
+      if (!path.empty() && path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+      }
+      g_run.szReplayFile = path;
     } else if (a == "--seed") {
       long long seed = 0;
       if (!ParseLong(next("a number"), seed) || seed > 0xFFFFFFFFLL) {
@@ -134,6 +142,15 @@ int main(int argc, char** argv) {
     } else {
       stageFile = a;
     }
+  }
+
+  if (!g_run.szReplayFile.empty() && !stageFile.empty()) {
+    std::fprintf(stderr, "kestrel4: give either a stage file or --replay, not both\n");
+    return 2;
+  }
+  if (!g_run.szReplayFile.empty() && access(g_run.szReplayFile.c_str(), R_OK) != 0) {
+    std::fprintf(stderr, "kestrel4: cannot read the replay file %s\n", g_run.szReplayFile.c_str());
+    return 2;
   }
 
   if (!g_run.szProjectDir.empty()) {

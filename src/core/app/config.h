@@ -30,6 +30,7 @@ struct cRunOptions {
   std::string szProjectDir;   // project folder ("" = current folder)
   std::string szEditorNotify; // local socket of the editor, "" none
   bool bTestPlay = false;     // started by the editor for test play
+  std::string szReplayFile;   // --replay FILE: play this replay at start (absolute path)
 };
 extern cRunOptions g_run;
 

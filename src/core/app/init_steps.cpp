@@ -216,6 +216,8 @@ bool InitStep_LoadWorldMap() {
 bool InitStep_LoadCommonPalette() { return LoadCommonPaletteFile(); }
 
 bool InitStep_StartFreeStage() {
+  // --replay FILE opens the stage on that replay instead.
+  if (!g_run.szReplayFile.empty()) return ReplayStartPlayback(g_run.szReplayFile);
   // The newest revision of the named stage, loaded for free play; a missing file
   // is logged and the title opens instead.
   if (g_config.szFreeStage.empty()) return true;

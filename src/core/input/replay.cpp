@@ -6,12 +6,15 @@
 
 #include "app/clock.h"
 #include "app/config.h"
+#include "app/host.h"
 #include "app/log.h"
+#include "app/scene.h"
 #include "app/shell.h"
 #include "app/sjis.h"
 #include "app/winmsg.h"
 #include "data/path.h"
 #include "input/input_state.h"
+#include "modes/system_settings.h"
 
 namespace k4 {
 
@@ -294,7 +297,9 @@ intptr_t ReplaySaveService(uintptr_t wParam, intptr_t /*lParam*/) {
     if (written) {
       ReportLog("Replay : %s", path.c_str());
     } else {
+      // The player is told why the program ends.
       ReportLog(SJ("リプレイファイル「%s」の書き込みに失敗しました！"), path.c_str());
+      ErrorBoxF(SJ("リプレイファイル「%s」の書き込みに失敗しました！"), path.c_str());
       PostMessage(WM_CLOSE);
     }
   }
@@ -303,7 +308,39 @@ intptr_t ReplaySaveService(uintptr_t wParam, intptr_t /*lParam*/) {
   return written ? 1 : 0;
 }
 
-void ReplayInstallServices() { SetServiceHandler(WM_GAME_SAVEREPLAY, ReplaySaveService); }
+bool ReplayConfirmSaveName(std::string& path, const char* title, const char* /*filter*/) {
+  const bool taken = FileExists(ResolvePath(path));
+  std::string text;
+  if (g_config.nEnglish)
+    text = taken ? StrPrintf("%s\nalready exists. Overwrite it?", path.c_str())
+                 : StrPrintf("Save the replay as\n%s ?", path.c_str());
+  else
+    text = taken ? StrPrintf(SJ("%s\nは既にあります。上書きしますか？"), path.c_str())
+                 : StrPrintf(SJ("リプレイを\n%s\nに保存しますか？"), path.c_str());
+  return MessageBoxRouted(text.c_str(), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void ReplayInstallServices() {
+  SetServiceHandler(WM_GAME_SAVEREPLAY, ReplaySaveService);
+  g_pfnReplaySaveDialog = ReplayConfirmSaveName;
+}
+
+bool ReplayStartPlayback(const std::string& path) {
+  // A file without a header (version 172 or older) plays on a fresh game record.
+  ResetGameRecord();
+  if (!ReplayLoadForPlayback(path)) {
+    ErrorBoxF(SJ("リプレイファイル「%s」の読み込みに失敗しました！"), path.c_str());
+    return false;
+  }
+  ReplaySetCurrentPath(path);  // every loop of the replay reloads it
+  cSceneManager& sm = g_SceneManager;
+  sm.nPlayMode = 3;
+  sm.nTitleChoice = 4;
+  sm.bRankingOn = g_systemSettings.vRankModes.InRange(3) && g_systemSettings.RankingOn(3) ? 1 : 0;
+  sm.nPrevScene = SCENE_TITLE;
+  sm.nScene = SCENE_STAGE;
+  return true;
+}
 
 void ResetReplay() {
   g_replay = cReplayRecorder{};

@@ -111,11 +111,23 @@ extern std::function<void(cStageData&& stage)> g_pfnReplayStageLoaded;
 // (path then unchanged). Null: the proposed name is taken without asking (headless runs).
 extern std::function<bool(std::string& path, const char* title, const char* filter)> g_pfnReplaySaveDialog;
 
+// The save question of this program: the proposed name is shown in a Yes/No box
+// (the engine's own box in full screen); Yes saves under that name, No cancels.
+// A name that already exists (all 81 names taken) is asked as an overwrite.
+// Without a screen the box is answered by --answer (default No).
+bool ReplayConfirmSaveName(std::string& path, const char* title, const char* filter);
+
 // The main-thread side of WM_GAME_SAVEREPLAY: wParam 0 saves the current attempt,
 // 1 the previous. Sets the dialog flags; a write failure asks to close.
 intptr_t ReplaySaveService(uintptr_t wParam, intptr_t lParam);
-// Installs ReplaySaveService for WM_GAME_SAVEREPLAY.
+// Installs ReplaySaveService for WM_GAME_SAVEREPLAY and the save question.
 void ReplayInstallServices();
+
+// Start-up with a replay file (--replay FILE): the file is loaded for playback
+// and the stage scene opens on it in replay mode (as the title's replay choice
+// does), looping until the player leaves. False, after an error box, when the
+// file cannot be used.
+bool ReplayStartPlayback(const std::string& path);
 // Back to the state at process start (tests).
 void ResetReplay();
 
