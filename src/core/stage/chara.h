@@ -232,6 +232,10 @@ class cChara : public cObject {
   cChara* target = nullptr;    // set by commands
   int item = 0;                // carried item (placed item index + 1; 0 none)
 
+  // --- drawing ---------------------------------------------------------------------------
+  int drawPattern = 0;         // pattern last drawn (kept when the animation has finished)
+  int carrySign = 0;           // blink counter of the carried item's sign (0..96)
+
   // --- overlays ----------------------------------------------------------------------------
   // The gauge over the chara: value drawn, the value the change started from and
   // the frames into the 60-frame change (target -1: not drawn yet).

@@ -134,6 +134,7 @@ void cStage::Setup() {
     // Entering consumes one life.
     if (!bStartedFromCommandLine && g.nLives != LIVES_INFINITE && g.nLives > 0) --g.nLives;
   }
+  if (g_stageHooks.loadSurfaces && !g_stageHooks.loadSurfaces(*this, fromStage)) PostMessage(WM_CLOSE);
   SetStage(fromStage ? 1 : 0, 1);
   menuCursor = 0;
 }
@@ -245,6 +246,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
   itemRangeDelete = rangeOn(data.rItemDelete);
   Trace("11");
   // 12. Messages, effects, pictures: owned by the presentation parts.
+  if (g_stageHooks.resetDrawing) g_stageHooks.resetDrawing(*this);
   showStatus = data.bShowStatus;
   // 13. Shot schedule.
   subStepSchedule = BuildSubStepSchedule(n, data.nShotHitLevel);

@@ -68,6 +68,8 @@ struct cStageHooks {
   std::function<void(cStage&)> clearPhase;                // one frame of phase 4
   std::function<void(cStage&)> resetCarried;              // carried values with their reset switch on
   std::function<void(cStage&)> commitVariables;           // game variables of the attempt, by play mode
+  std::function<bool(cStage&, bool fromStage)> loadSurfaces;  // set-up: the stage's pictures; false closes
+  std::function<void(cStage&)> resetDrawing;              // SetStage step 12: background settings
 };
 extern cStageHooks g_stageHooks;
 
