@@ -1,7 +1,10 @@
-// Stage frames with every chara executing flows: 300 walking enemies (walk
-// command and code; a status condition flow with a target search and code), the
-// hero walking right by its key flow, 4 sub-steps per frame. The figure to read is frames per second
-// against 60 (real time).
+// The stress stage of bench_stage_stress (300 charas: walkers, fliers and
+// block charas in three forces, hit-test level 10, all awake) with every chara
+// driven by its own flows instead of the stand-in movement: the hero walks
+// right on its key flow; walkers and block charas walk and turn at walls
+// (kind 3) and count in code; fliers fly up and down in straight moves (kind 2);
+// every computer chara also has a status-condition flow with a target search
+// and code. Target: at most 0.28 ms per frame (60 times real time).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -38,20 +41,64 @@ cCommand Command(int kind, int duration, int wait) {
   return c;
 }
 
-cStageData MakeStage(int charas, bool withFlows) {
+cCommand Move(int kind, int duration, int wait, int direction, int speed) {
+  cCommand c = Command(kind, duration, wait);
+  c.pMove = std::make_shared<cEdMove>();
+  c.pMove->nDirection = static_cast<uint8_t>(direction);
+  c.pMove->nSpeedBase = static_cast<int16_t>(speed);
+  return c;
+}
+
+// The flows of computer chara i.
+void GiveFlows(cCharaData& c, int i) {
+  cFlow f;
+  f.nTrigger = 0;
+  if (c.nFlying) {
+    // Fly forward and up for a second, then forward and down.
+    f.vCommands.push_back(Move(2, 10, 0, 10 - 2 * (i % 2), 15));
+    f.vCommands.push_back(Move(2, 10, 0, 11 - 2 * (i % 2), 15));
+  } else {
+    // Walk for two seconds (turning at walls and ledges), then count in code.
+    f.vCommands.push_back(Move(3, 20, 0, 0, 15));
+  }
+  cCommand code = Command(36, 0, 0);
+  code.szText = "v1 = v1 + 1";
+  f.vCommands.push_back(code);
+  c.vFlows.push_back(f);
+  // While hp is at least half: find the hero and compute with its hp.
+  cFlow cond;
+  cond.nTrigger = 0;
+  cond.nGroup = 1;
+  cFlowCond k;
+  k.nKind = 4;
+  k.nItem = ST_HP;
+  k.nOperator = 2;
+  k.nValue = 50;
+  k.bPercent = 1;
+  cond.vConds.push_back(k);
+  cCommand target = Command(21, 0, 0);
+  target.vParams.resize(10, 0);
+  cond.vCommands.push_back(target);
+  cCommand code2 = Command(36, 2, 0);
+  code2.szText = "S1 = S1 + (tg.hp - 5) * 2";
+  cond.vCommands.push_back(code2);
+  c.vFlows.push_back(cond);
+}
+
+cStageData StressStage(int charas, bool withFlows) {
   cStageData s;
   s.nWidth = 200;
   s.nHeight = 20;
-  s.nHitLevel = 4;
-  s.dGravity = 0.5;
-  s.nFrameRate = 60;
   s.nXLast = s.nWidth - 1;
   s.nYLast = s.nHeight - 1;
-  s.nHeroCellWWalk = s.nHeroCellWFly = s.nCharaCellWWalk = s.nCharaCellWFly = 16;
-  s.nHeroCellHWalk = s.nHeroCellHFly = 24;
-  s.nCharaCellHWalk = s.nCharaCellHFly = 30;
+  s.nHitLevel = 10;
+  s.dGravity = 1.0;
+  s.nFrameRate = 60;
+  s.nHeroGuardFrames = 30;
+  s.nCharaGuardFrames = 30;
   for (int x = 0; x < s.nWidth; ++x) {
-    for (int y : {18, 19}) {
+    for (int y : {s.nHeight - 1, s.nHeight - 2}) {
+      if (y == s.nHeight - 2 && x % 23 != 0) continue;  // low walls now and then
       cBlockData b;
       b.nX = static_cast<int16_t>(x);
       b.nY = static_cast<int16_t>(y);
@@ -60,23 +107,13 @@ cStageData MakeStage(int charas, bool withFlows) {
       b.nPassForce = 255;
       s.vBlocks.push_back(b);
     }
-    if (x % 10 == 0) {  // walls to turn at
-      cBlockData w;
-      w.nX = static_cast<int16_t>(x);
-      w.nY = 17;
-      w.nGraphic = 1;
-      w.nProperty = 1;
-      w.nPassForce = 255;
-      s.vBlocks.push_back(w);
-    }
   }
   cCharaData hero;
-  hero.nX = 2;
-  hero.nY = 16;
   hero.nOperator = 0;
-  hero.nMaxHP = 10;
+  hero.nMaxHP = 999999;
+  hero.nX = 3;
+  hero.nY = 10;
   hero.nScale = 1;
-  hero.nWakeRange = 3;
   cFlow walk;
   walk.nTrigger = 0;
   walk.bKeyRepeat = 1;
@@ -85,52 +122,23 @@ cStageData MakeStage(int charas, bool withFlows) {
   key.vKeys.resize(19, 0);
   key.vKeys[2] = 1;
   walk.vKeys.push_back(key);
-  cCommand move = Command(2, 0, 0);
-  move.pMove = std::make_shared<cEdMove>();
-  move.pMove->nDirection = 3;
-  move.pMove->nSpeedBase = 20;
-  walk.vCommands.push_back(move);
+  walk.vCommands.push_back(Move(2, 0, 0, 3, 20));
   hero.vFlows.push_back(walk);
   s.vCharas.push_back(hero);
   for (int i = 0; i < charas; ++i) {
     cCharaData c;
-    c.nX = static_cast<int16_t>(1 + (i * 7) % (s.nWidth - 2));
-    if (c.nX % 10 == 0) ++c.nX;
-    c.nY = static_cast<int16_t>(2 + (i % 14));
     c.nOperator = 1;
     c.nForce = static_cast<uint8_t>(1 + i % 3);
-    c.nMaxHP = 10;
+    c.nMaxHP = 1000;
+    c.nRamPower = 1;
     c.nScale = 1;
-    c.nWakeRange = 3;  // always awake: every chara runs its flows
-    c.nFacing = static_cast<uint8_t>(i & 1);
-    cFlow f;
-    f.nTrigger = 0;
-    cCommand w = Command(3, 5, 1);
-    w.pMove = std::make_shared<cEdMove>();
-    w.pMove->nSpeedBase = 10 + i % 20;
-    f.vCommands.push_back(w);
-    cCommand code = Command(36, 1, 0);
-    code.szText = "v1 = v1 + 1";
-    f.vCommands.push_back(code);
-    c.vFlows.push_back(f);
-    cFlow cond;
-    cond.nTrigger = 0;
-    cond.nGroup = 1;
-    cFlowCond k;
-    k.nKind = 4;
-    k.nItem = ST_HP;
-    k.nOperator = 2;
-    k.nValue = 50;
-    k.bPercent = 1;
-    cond.vConds.push_back(k);
-    cCommand target = Command(21, 0, 0);
-    target.vParams.resize(10, 0);
-    cond.vCommands.push_back(target);
-    cCommand code2 = Command(36, 2, 0);
-    code2.szText = "S1 = S1 + (tg.hp - 5) * 2";
-    cond.vCommands.push_back(code2);
-    c.vFlows.push_back(cond);
-    if (!withFlows) c.vFlows.clear();
+    c.nWakeRange = 3;  // all awake: the worst case
+    c.nX = static_cast<int16_t>(5 + (i * 7) % 190);
+    c.nY = static_cast<int16_t>(2 + (i * 5) % 14);
+    c.nFacing = static_cast<uint8_t>(i % 2);
+    if (i % 10 == 0) c.bBlockChara = 1;
+    else if (i % 4 == 0) c.nFlying = 2;
+    if (withFlows) GiveFlows(c, i);
     s.vCharas.push_back(c);
   }
   s.Normalise();
@@ -158,9 +166,11 @@ void BM_StageFramesWithFlows(benchmark::State& state) {
   g_stageOptions.nSeed = 1;
   g_SceneManager.nPlayMode = 2;
   g_SceneManager.nTitleChoice = 3;
-  g_gameRecord.nLives = g_gameRecord.nLivesAtStart = 3;
+  g_gameRecord.nLives = g_gameRecord.nLivesAtStart = 999999;
+  g_stageHooks = cStageHooks{};
+  g_stageHooks.playSound = [](cStage&, int) {};
   InstallFlowRuntime();
-  g_stageData = MakeStage(static_cast<int>(state.range(0)), state.range(1) != 0);
+  g_stageData = StressStage(static_cast<int>(state.range(0)), state.range(1) != 0);
   auto stage = std::make_unique<cStage>();
   g_SceneManager.nPrevScene = SCENE_TITLE;
   stage->Setup();
@@ -184,7 +194,8 @@ void BM_StageFramesWithFlows(benchmark::State& state) {
   ResetLog();
   ResetShell();
 }
-// Args: charas, whether they carry flows (0 shows the cost of the stage alone).
+// Args: charas, whether they carry flows (0: the same stage with nobody moving
+// but the hero, the cost of the stage alone).
 BENCHMARK(BM_StageFramesWithFlows)->Args({300, 1})->Args({300, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

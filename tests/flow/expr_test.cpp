@@ -45,6 +45,12 @@ TEST_F(ExprTest, ArithmeticPrecedenceAndClamping) {
       {"C1 = C1 + 1", 43},
       {"C1 = S0", 0},
       {"C1 = -4", -4},
+      {"C1 = +7", 7},                  // numbers read as the C library reads them
+      {"C1 = -99999999999", -999999},
+      {"C1 = 0x10", 0},
+      {"C1 = --3", 0},
+      {"C1 = 007", 7},
+      {"C1 = \t8", 8},                 // leading white space other than a space
   };
   for (const VarCase& c : cases) {
     world.common[1] = 42;

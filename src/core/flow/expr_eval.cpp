@@ -60,8 +60,18 @@ namespace {
 
 // String-to-integer as the C library converts: leading digits, 0 when there are
 // none; values beyond int are held at its limits.
-int32_t ToInt(const std::string& s) {
-  long long v = std::strtoll(s.c_str(), nullptr, 10);
+int32_t ToInt(std::string_view s) {
+  size_t i = 0;
+  // Leading white space as the C library skips it.
+  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  long long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    // Beyond int the value is held at its limit; stop growing long before long long ends.
+    if (v <= 1000000000000LL) v = v * 10 + (s[i] - '0');
+  }
+  if (negative) v = -v;
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
   return static_cast<int32_t>(v);
@@ -123,8 +133,13 @@ class cEvaluator {
       --m_depth;
       return 0;
     }
-    std::string text = input;
-    int result = Substitute(text) ? Flat(text) : 0;
+    int result;
+    if (input.find('(') == std::string::npos) {
+      result = Flat(input);  // nothing to substitute
+    } else {
+      std::string text = input;
+      result = Substitute(text) ? Flat(text) : 0;
+    }
     --m_depth;
     return m_error ? 0 : result;
   }
@@ -213,7 +228,7 @@ class cEvaluator {
     }
   }
 
-  static int ObjectOf(const std::string& name) {
+  static int ObjectOf(std::string_view name) {
     if (name == "my") return OBJ_MY;
     if (name == "tg") return OBJ_TG;
     if (name == "pl") return OBJ_PL;
@@ -222,47 +237,46 @@ class cEvaluator {
   }
 
   // Stage 2, steps 1 and 2: tokens with their object and their storage.
+  // The characters gathered since the last space or "." always stand together
+  // in the text, so a token is the view [start, i).
   bool Tokenise(const std::string& text, std::vector<cToken>& out) {
-    std::string acc;
+    const std::string_view all(text);
+    size_t start = 0;
     int object = OBJ_MY;
     int tokensSincePrefix = 0;
-    bool any = false;
-    auto finish = [&]() -> bool {
-      if (!any) return true;
+    auto finish = [&](size_t end) -> bool {
+      if (end == start) return true;
       cToken t;
-      bool ok = Classify(acc, object, t);
-      acc.clear();
-      any = false;
+      bool ok = Classify(all.substr(start, end - start), object, t);
       object = OBJ_MY;
       ++tokensSincePrefix;
       if (!ok) return false;
       out.push_back(t);
       return true;
     };
-    for (char ch : text) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      const char ch = all[i];
       if (ch == ' ') {
-        if (!finish()) return false;
+        if (!finish(i)) return false;
+        start = i + 1;
       } else if (ch == '.') {
+        const std::string_view acc = all.substr(start, i - start);
         int obj = ObjectOf(acc);
         if (obj >= 0) {
           object = obj;
           tokensSincePrefix = 0;
         } else if (tokensSincePrefix == 0) {
-          ReportError(SJ("オブジェクト \"%s.\" が認識できません！"), acc.c_str());
+          ReportError(SJ("オブジェクト \"%s.\" が認識できません！"), std::string(acc).c_str());
           Fail();
           return false;
         }
-        acc.clear();
-        any = false;
-      } else {
-        acc.push_back(ch);
-        any = true;
+        start = i + 1;
       }
     }
-    return finish();
+    return finish(all.size());
   }
 
-  bool Classify(const std::string& s, int object, cToken& t) {
+  bool Classify(std::string_view s, int object, cToken& t) {
     if (s.size() == 1 && OperatorLevel(s[0]) >= 0) {
       t.kind = TK_OPERATOR;
       t.op = s[0];
@@ -301,8 +315,10 @@ class cEvaluator {
       t.index = ToInt(s.substr(1));
       return true;
     }
-    const std::string_view sv(s);
-    for (const cNamedValue& v : kCharaValues) {
+    const std::string_view sv = s;
+    // Every value name starts with a lower-case letter; anything else is a number.
+    const bool named = !sv.empty() && sv[0] >= 'a' && sv[0] <= 'z';
+    if (named) for (const cNamedValue& v : kCharaValues) {
       if (sv == v.name) {
         if (!chara) {
           ReportError("%s", SJ("ステータスの識別エラー（未定義？）"));
@@ -316,7 +332,7 @@ class cEvaluator {
         return true;
       }
     }
-    for (const cNamedValue& v : kSystemValues) {
+    if (named) for (const cNamedValue& v : kSystemValues) {
       if (sv == v.name) {
         if (!m_world) {
           ReportError("%s", SJ("ステータスの識別エラー（未定義？）"));
@@ -394,15 +410,19 @@ class cEvaluator {
 
   // Stage 2, step 3: the flat evaluation by levels.
   int Flat(const std::string& text) {
-    std::vector<cToken> tokens;
+    // Flat never runs inside another Flat (substitution is finished before it),
+    // so the two token lists can keep their storage from run to run.
+    static thread_local std::vector<cToken> s_tokens, s_next;
+    std::vector<cToken>& tokens = s_tokens;
+    tokens.clear();
     if (!Tokenise(text, tokens)) return 0;
     bool operated = false;
     int32_t last = 0;
     // Each level reduces its operators from the left: the result replaces the
     // operator and its two neighbours, and the scan goes on after it.
     for (int level = 0; level <= 2; ++level) {
-      std::vector<cToken> next;
-      next.reserve(tokens.size());
+      std::vector<cToken>& next = s_next;
+      next.clear();
       for (size_t i = 0; i < tokens.size(); ++i) {
         const cToken& t = tokens[i];
         if (!(t.kind == TK_OPERATOR && OperatorLevel(t.op) == level)) {

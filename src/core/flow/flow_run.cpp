@@ -30,6 +30,8 @@ cFlowRun& AddFlowRun(cFlowChara& c, const cFlow& f, int mirrored, int at) {
   cFlowRun q;
   q.nSerial = set.nNextSerial++;
   q.pFlow = &f;
+  q.nTrigger = f.nTrigger;
+  q.nGroup = f.nGroup;
   q.bMirrored = mirrored;
   q.cmds.resize(static_cast<size_t>(f.vCommands.size()));
   for (int i = 0; i < f.vCommands.size(); ++i) {
@@ -40,12 +42,21 @@ cFlowRun& AddFlowRun(cFlowChara& c, const cFlow& f, int mirrored, int at) {
   if (at >= 0 && static_cast<size_t>(at) < set.runs.size()) pos = static_cast<size_t>(at);
   set.runs.insert(set.runs.begin() + static_cast<long>(pos), std::move(q));
   for (size_t i = 0; i < set.runs.size(); ++i) set.runs[i].nIndex = static_cast<int>(i);
+  RefreshTriggerMask(set);
   return set.runs[pos];
+}
+
+void RefreshTriggerMask(cFlowRunSet& set) {
+  uint32_t mask = 0;
+  for (const cFlowRun& q : set.runs)
+    if (q.nTrigger >= 0 && q.nTrigger < 32) mask |= 1u << q.nTrigger;
+  set.nTriggerMask = mask;
 }
 
 void InitFlowRuns(cFlowChara& c, const cGuardedVector<cFlow>& flows) {
   cFlowRunSet& set = c.Flows();
   set.runs.clear();
+  set.nTriggerMask = 0;
   set.runs.reserve(static_cast<size_t>(flows.size()));
   int mirrored = c.Facing() == 1 ? 1 : 0;
   for (int i = 0; i < flows.size(); ++i) AddFlowRun(c, flows[i], mirrored);
@@ -62,6 +73,7 @@ void ResetFrameMarks(cFlowChara& c) {
 
 void FireTrigger(cFlowChara& c, int kind) {
   cFlowRunSet& set = c.Flows();
+  if (!HasTrigger(set, kind)) return;
   cFlowChara* savedChara = g_pFlowChara;
   g_pFlowChara = &c;
   for (size_t i = 0; i < set.runs.size(); ++i) {
@@ -73,7 +85,7 @@ void FireTrigger(cFlowChara& c, int kind) {
     }
     if (q.bRunning || q.bPaused || q.bStopped || q.bStartedThisFrame || q.bDeleted) continue;
     const cFlow& f = *q.pFlow;
-    int g = f.nGroup;
+    int g = q.nGroup;
     if (kind == 0 && g != 0 && (set.groupRunning[g] || set.groupStarted[g])) continue;
     // Conditions.
     if (!f.vConds.empty() && !(f.bCondLatch && q.bCondLatched)) {
@@ -255,6 +267,7 @@ int StepFlows(cFlowChara& c, int dying) {
       }
       set.runs = std::move(kept);
       for (size_t i = 0; i < set.runs.size(); ++i) set.runs[i].nIndex = static_cast<int>(i);
+      RefreshTriggerMask(set);
       set.bDeletedAny = 0;
     }
     if (set.bReleasedAny) {

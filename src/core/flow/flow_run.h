@@ -88,9 +88,11 @@ struct cFlowRun {
   int bBreak = 0;
   int bMirrored = 0;
   int nGeneration = 0;  // counts starts and stops (a command may restart its own flow)
+  int nTrigger = 19;    // of the definition, kept here for the trigger scans
+  int nGroup = 0;
 
-  int Trigger() const { return pFlow ? pFlow->nTrigger : 19; }
-  int Group() const { return pFlow ? pFlow->nGroup : 0; }
+  int Trigger() const { return nTrigger; }
+  int Group() const { return nGroup; }
 };
 
 // An animation overlay started by a command, tagged with the serial of the
@@ -115,6 +117,8 @@ struct cFlowRunSet {
   cGuardedVector<uint8_t> groupReleased = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
   cGuardedVector<uint8_t> groupStarted = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
   int nNextSerial = 0;
+  // Bit k set: some flow of the chara has trigger k (rebuilt with the list).
+  uint32_t nTriggerMask = 0;
   int bReleasedAny = 0;
   int bDeletedAny = 0;
   int bStepping = 0;          // the chara's flows are being stepped
@@ -138,6 +142,12 @@ extern cFlowRun* g_pFlowRun;
 // Creates the runs of c's flows (in definition order) with their derived values.
 // mirrored: the chara faces right at creation.
 void InitFlowRuns(cFlowChara& c, const cGuardedVector<cFlow>& flows);
+// Recomputes the trigger mask of the set (after flows were added or removed).
+void RefreshTriggerMask(cFlowRunSet& set);
+// Whether any flow of the set can answer trigger kind.
+inline bool HasTrigger(const cFlowRunSet& set, int kind) {
+  return kind >= 0 && kind < 32 && (set.nTriggerMask >> kind & 1u) != 0;
+}
 // Appends (or inserts before index at) a run of flow f.
 cFlowRun& AddFlowRun(cFlowChara& c, const cFlow& f, int mirrored, int at = -1);
 
