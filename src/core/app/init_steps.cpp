@@ -39,6 +39,7 @@
 #include "modes/title.h"
 #include "modes/world_map_data.h"
 #include "stage/stage.h"
+#include "stage/stage_draw.h"
 #include "stage/stage_load.h"
 
 namespace k4 {
@@ -113,6 +114,7 @@ void InitStep_InstallScenes() {
   InstallTitleScene();
   g_frameHooks.resetMenuCursor = [] { g_MenuCursor.Reset(); };
   InstallStageScene();
+  InstallStageDrawing();
   InstallFlowRuntime();
 }
 
