@@ -156,6 +156,20 @@ TEST_F(OverlayDrawing, AcceleratedTintsTheFrameOnEveryPass) {
   DDPresent(60);
   EXPECT_EQ(0xFF0000u, Px(320, 240));
   EXPECT_EQ(1, stage->hud.overlay.running);
+  // With the virtual back buffer on, the picture being built there is tinted.
+  DDSetVirtualBackBuffer(true);
+  DDClear(DDBackBuffer(), kScreen);
+  HudStartScreenOverlay(*stage, Params(0, 1, 1));  // back, from full red
+  HudDrawScreenOverlay(*stage, true);
+  DDSetVirtualBackBuffer(false);
+  EXPECT_EQ(0xFF0000u, Px(320, 240));
+  DDClear(DDBackBuffer(), kScreen);
+  HudDrawScreenOverlay(*stage, true);  // c = 1 of 6: 1/6 of the way back
+  DDPresent(60);
+  const uint32_t p = Px(320, 240);
+  EXPECT_NE(0xFF0000u, p);
+  EXPECT_NE(Colour(kScreen), p);
+  EXPECT_GT((p >> 16) & 255u, 200u);
 }
 
 TEST_F(OverlayDrawing, ColourAnimationLevelsBounceBetweenTheLimits) {

@@ -302,6 +302,7 @@ TEST_F(Hud, PauseMenuHasTwoOrThreeItemsAndTheRetryMenuTwo) {
   };
   for (const Case& c : cases) {
     stage->phase = c.phase;
+    stage->phaseStep = 1;
     stage->menuItems = c.menuItems;
     stage->menuCursor = c.cursor;
     const cStageMenuLayout m = StageMenuLayout(*stage);
@@ -324,6 +325,10 @@ TEST_F(Hud, PauseMenuHasTwoOrThreeItemsAndTheRetryMenuTwo) {
     }
     EXPECT_EQ(Colour(kListCursor), Px(m.cursorX + 8, m.y + m.pitch * c.cursor + 8));
   }
+  // The entering frame (the phase has not chosen its items yet) and other phases show no menu.
+  stage->phaseStep = 0;
+  EXPECT_EQ(0, StageMenuLayout(*stage).items);
+  stage->phaseStep = 1;
   stage->phase = PHASE_PLAY;
   EXPECT_EQ(0, StageMenuLayout(*stage).items);
 }

@@ -39,6 +39,8 @@ int BannerShown(const cStage& st) {
 
 cStageMenuLayout StageMenuLayout(const cStage& st) {
   cStageMenuLayout m;
+  // The frame that enters a menu is drawn before the phase has chosen its items and row.
+  if (st.phaseStep == 0) return m;
   if (st.phase == PHASE_PAUSE) {
     m.items = st.menuItems == 3 ? 3 : 2;
     m.texts = {STXT_PAUSE_QUIT, STXT_PAUSE_CONTINUE, STXT_PAUSE_RETRY};
