@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw_fixture.h"
+#include "flow/flow_run.h"
 #include "modes/option_settings.h"
 
 using namespace k4;
@@ -109,6 +110,26 @@ TEST_F(DrawTest, ScaledCharaCoversItsScaledSizeAndMirrorsToo) {
   EXPECT_EQ(64, ch.graphicW);
   EXPECT_EQ(Colour(kCellBase + 3), Px(x + 2, y + 60));    // mirrored: the right half on the left
   EXPECT_EQ(Colour(kCellBase + 2), Px(x + 61, y + 2));
+}
+
+TEST_F(DrawTest, RunningAnimationOverlayIsDrawnInsteadOfTheBasicAnimation) {
+  cStageData d = Small();
+  d.vCharas.push_back(Chara(10, 13, 1));
+  cAnimeData overlay;
+  overlay.nSheet = 4;
+  g_db.vAnimes.push_back(overlay);  // entry 1
+  StartSmall(d);
+  cStageChara& c = *stage->charas.front();
+  if (!c.flows) c.flows = std::make_shared<cFlowRunSet>();
+  cFlowOverlay o;
+  o.nAnime = 1;
+  o.nPattern = 9;
+  c.flows->overlays.push_back(o);
+  Pass();
+  EXPECT_EQ(Colour(kCellBase + 2 * 9), Px(At(10) + 4, At(13) + 10));
+  c.flows->overlays.back().bEnded = 1;
+  Pass();
+  EXPECT_EQ(Colour(kCellBase), Px(At(10) + 4, At(13) + 10));
 }
 
 TEST_F(DrawTest, TransparentCharaIsNotDrawnAndAMarkIsDrawnOverAChara) {

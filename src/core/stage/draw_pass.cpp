@@ -5,6 +5,7 @@
 #include "app/log.h"
 #include "app/surface_table.h"
 #include "data/database.h"
+#include "flow/flow_stage.h"
 #include "gfx/dd.h"
 #include "modes/option_settings.h"
 #include "modes/system_settings.h"
@@ -117,9 +118,18 @@ void DrawBlocks(cStage& s, int layer) {
 // The picture of the chara at this pass (steps the animation when the counters advance).
 cCellPicture CharaPicture(cStage& s, cChara& c, bool step) {
   int pattern = 0, sheet = 0, kind = 0;
-  bool fromOverlay = false;
-  if (g_stageDrawHooks.overlayPattern) fromOverlay = g_stageDrawHooks.overlayPattern(c, step, pattern, sheet, kind);
-  if (!fromOverlay) {
+  // An animation overlay started by a command is drawn instead of the basic
+  // animation (its player is stepped by the flows); the basic one keeps going.
+  int overlayAnime = 0, overlayPattern = 0;
+  const bool fromOverlay = FlowOverlayPattern(c, overlayAnime, overlayPattern);
+  if (fromOverlay) {
+    if (step) c.anime.Step();
+    pattern = std::max(0, overlayPattern);
+    if (g_db.vAnimes.InRange(overlayAnime)) {
+      sheet = g_db.vAnimes[overlayAnime].nSheet;
+      kind = g_db.vAnimes[overlayAnime].nSheetKind;
+    }
+  } else {
     int32_t v = step ? c.anime.Step() : c.anime.Current();
     if (v >= 0) c.drawPattern = v;
     pattern = c.drawPattern;

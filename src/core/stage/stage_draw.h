@@ -28,7 +28,8 @@
 //   item graphics: kind 0 cell `number` of the item sheet, 1 animation, 2 tile
 //     of the block sheet; number 0 = none.
 //   charas: the animation set's current animation gives the pattern and its
-//     sheet; a chara graphic (number ≠ 0) replaces the sheet.
+//     sheet (a running animation overlay of the flows takes its place); a
+//     chara graphic (number ≠ 0) replaces the sheet.
 //   Cell p of the block sheet lies at ((p / 15) × 32, (p % 15) × 32); cell p of
 //   any other sheet row by row (p % columns, p / columns) in cells of 32 × 32
 //   (exceptions: their own cell size). Chara pictures face right; a chara facing
@@ -113,8 +114,6 @@ struct cStageDrawHooks {
   // The chara's current chara effect (kind ≠ 0) draws the picture itself:
   // 0 no effect (plain copy), 1 drawn, 2 drawn and the effect has ended.
   std::function<int(cStage&, cChara&, const cCellPicture&, int x, int y, int w, int h, bool mirrored)> charaEffect;
-  // Pattern of the chara's running animation overlays (commands); false = none runs.
-  std::function<bool(cChara&, bool step, int& pattern, int& sheetNumber, int& sheetKind)> overlayPattern;
 };
 extern cStageDrawHooks g_stageDrawHooks;
 
