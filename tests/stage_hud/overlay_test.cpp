@@ -87,6 +87,22 @@ TEST(ScreenOverlay, RestoreFadesBackFromWhereItIsWithTheSameColour) {
   EXPECT_EQ(255, o.alpha);
 }
 
+TEST(ScreenOverlay, ParametersOutsideTheirRangesAreHeldIn) {
+  cScreenOverlay o;
+  cScreenOverlayParams p = Params(250, 2147483647);
+  p.red = 300;
+  p.green = -5;
+  ScreenOverlayStart(o, p);
+  EXPECT_EQ(255, o.red);
+  EXPECT_EQ(0, o.green);
+  EXPECT_EQ(100, o.strength);
+  EXPECT_GT(o.frames, 0);
+  EXPECT_EQ(255, ScreenOverlayStep(o, true));
+  ScreenOverlayStart(o, Params(50, -3));  // a negative time counts as 0
+  EXPECT_EQ(0, o.frames);
+  EXPECT_EQ(127, ScreenOverlayStep(o, true));
+}
+
 TEST(ScreenOverlay, RestoreWhileIdleDoesNothing) {
   cScreenOverlay o;
   ScreenOverlayStart(o, Params(0, 2, 1));

@@ -49,7 +49,7 @@ void ScreenOverlayStart(cScreenOverlay& o, const cScreenOverlayParams& p) {
   o.prevStrength = o.strength;
   o.prevAlpha = o.alpha;
   o.restore = p.restore ? 1 : 0;
-  o.frames = std::max(0, p.time) * 6;
+  o.frames = std::clamp(p.time, 0, 100000000) * 6;  // tenths of a second; a wild value cannot overflow
   o.repeat = p.repeat ? 1 : 0;
   o.repeatCount = p.repeatCount;
   o.counter = 0;
