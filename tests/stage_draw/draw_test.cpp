@@ -335,6 +335,103 @@ TEST_F(DrawTest, PauseWithTheStageHiddenDrawsOnlyBackgrounds) {
   EXPECT_EQ(Colour(kTileBase + 7), Px(At(5) + 3, At(5) + 3));
 }
 
+TEST_F(DrawTest, LightMaskLeavesALightAroundTheHeroAheadOfItInModes2And4) {
+  // A colour-only background: lit pixels show it, the rest is dark (palette 16).
+  cBackData colour;
+  colour.nB01 = 1;
+  colour.nB02 = 1;
+  colour.nB04 = 77;
+  struct Case {
+    int mode;
+    int dx;        // from the hero's centre (it faces left)
+    bool lit;
+  } cases[] = {{0, 300, true},  {1, 80, true},   {1, -80, true}, {1, 0, true}, {1, 120, false},
+               {2, 80, false},  {2, -100, true}, {3, 150, true}, {4, -180, true}, {4, 150, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.dx);
+    cStageData d = Small();
+    d.vCharas[0].nLightMask = static_cast<uint8_t>(c.mode);
+    d.vCharas[0].nX = 9;  // hero centre at screen (304, 432)
+    d.vBacks.push_back(colour);
+    StartSmall(d);
+    Pass();
+    const cHero& h = stage->Hero();
+    const int cx = static_cast<int>(h.screenRect.left) + 16, cy = static_cast<int>(h.screenRect.top) + 16;
+    EXPECT_EQ(Colour(c.lit ? 77 : 16), Px(cx + c.dx, cy));
+  }
+}
+
+TEST_F(DrawTest, AnimatedBlockTileFollowsTheStageClock) {
+  cAnimeData a;  // tile 3, then tile 4, a tenth of a second (6 frames) each
+  for (int t : {3, 4}) {
+    cAnimeFrame f;
+    f.nPattern = t;
+    f.nDuration = 1;
+    f.bLoopMark = t == 3;
+    a.vFrames.push_back(f);
+  }
+  g_db.vAnimes.push_back(a);  // entry 1
+  cStageData d = Small();
+  cBlockData b = Block(5, 5, 1);
+  b.nGraphicKind = 1;
+  d.vBlocks.push_back(b);
+  StartSmall(d);
+  std::vector<int> seen;
+  for (int i = 0; i < 14; ++i) {
+    Pass(i % 2 == 0);  // only passes that advance move the clock
+    seen.push_back(Px(At(5) + 3, At(5) + 3) == Colour(kTileBase + 3) ? 3 : 4);
+  }
+  // Pass i draws clock (i + 1) / 2: frames 0-5 tile 3, 6-11 tile 4.
+  EXPECT_EQ((std::vector<int>{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4}), seen);
+}
+
+TEST_F(DrawTest, BitmapExceptionSheetHasItsOwnCellSize) {
+  Write("bmp/Big.bmp", MakeBmp(96, 48, 8, TestColors(), [](int x, int) { return x < 48 ? 60u : 61u; }));
+  cCharaExcData e;
+  e.szFile = "Big.bmp";
+  e.nE2 = 48;
+  e.nE3 = 48;
+  g_db.vCharaExcs.push_back(e);  // entry 1
+  cStageData d = Small();
+  cCharaData c = Chara(10, 13, 2);  // pattern 1: the second 48 × 48 cell
+  c.nGraphic = 1;
+  c.nGraphicKind = 2;
+  d.vCharas.push_back(c);
+  StartSmall(d);
+  Pass();
+  // 48 wide, centred over the 32-pixel cell, standing on its bottom.
+  EXPECT_EQ(Colour(61), Px(At(10) - 8, At(13) + 31));
+  EXPECT_EQ(Colour(61), Px(At(10) + 39, At(13) - 16));
+  EXPECT_EQ(Colour(16), Px(At(10) - 9, At(13) + 20));
+}
+
+TEST_F(DrawTest, NextPartLoadsItsOwnBackgroundsAndPictures) {
+  Write("bmp/Other.bmp", MakeBmp(32, 32, 8, TestColors(), [](int, int) { return 90u; }));
+  cStageData d = Small();
+  cBackData b;
+  b.nB02 = 1;
+  b.szFile = "Back.bmp";
+  d.vBacks.push_back(b);
+  StartSmall(d);
+  Pass();
+  EXPECT_EQ(Colour(kBackBase), Px(0, 0));
+  // The next part: another background and an own picture, entered from a stage.
+  d.vBacks[0].szFile = "Other.bmp";
+  cBitmapName own;
+  own.szFile = "Other.bmp";
+  d.vBitmaps.push_back(own);
+  g_stageData = d;
+  stage.reset();
+  stage = std::make_unique<cStage>();
+  g_SceneManager.nPrevScene = SCENE_STAGE;
+  stage->Setup();
+  Pass();
+  EXPECT_EQ(Colour(90), Px(0, 0));
+  ASSERT_EQ(1u, stage->draw.ownPictures.size());
+  EXPECT_EQ(32, stage->draw.ownPictures[0].nWidth);
+  EXPECT_FALSE(Closed());
+}
+
 TEST_F(DrawTest, PhaseArguments) {
   StartSmall(Small());
   for (auto& r : stage->rankingResult) r = -1;

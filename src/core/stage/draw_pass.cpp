@@ -257,42 +257,59 @@ void FinishDeath(cStage& s, cStageChara& c) {
 
 // ---------------------------------------------------------------- the light mask
 
-constexpr int kMaskSize = 1024;
+// The mask picture is twice the screen, so that its centre can lie on any point
+// of the screen: dark everywhere, transparent inside the light around the centre.
+constexpr int kMaskW = 2 * kScreenW, kMaskH = 2 * kScreenH;
 
-// Carves the light of a mode into the mask picture (numbered surface 69): dark
-// everywhere, transparent inside the circle around the centre.
-void PrepareLightMask(cStage& s, int mode) {
-  DDSURFACEDATA* m = &g_aSurface[69];
-  if (s.draw.lightMaskMode == mode || (!m->lpDDS && !m->lpDT)) return;
+DDSURFACEDATA* PrepareLightMask(cStage& s, int mode) {
+  DDSURFACEDATA* m = &s.draw.lightMask;
+  if (!m->lpDDS && !m->lpDT) {
+    if (!DDCreateSurface(m, kMaskW, kMaskH, 1, 1, DTMEMORYTYPE_VIDEO_RT)) {
+      DDReleaseSurface(m);
+      *m = DDSURFACEDATA{};
+      return nullptr;
+    }
+    s.draw.lightMaskMode = 0;
+  }
+  if (s.draw.lightMaskMode == mode) return m;
   s.draw.lightMaskMode = mode;
-  DDBltColor(m, 0, 0, m->nWidth, m->nHeight, 16);
+  DDBltColor(m, 0, 0, kMaskW, kMaskH, 16);
   const int radius = mode <= 2 ? 96 : 160;
-  const int c = kMaskSize / 2;
+  const int cx = kMaskW / 2, cy = kMaskH / 2;
   for (int dy = -radius; dy < radius; ++dy) {
     const double yy = dy + 0.5;
     const int half = static_cast<int>(std::sqrt(static_cast<double>(radius) * radius - yy * yy));
-    DDBltColor(m, c - half, c + dy, 2 * half, 1, 0);
+    DDBltColor(m, cx - half, cy + dy, 2 * half, 1, 0);
   }
+  return m;
 }
 
+// Modes 1 and 2 a small light, 3 and 4 a large one; 2 and 4 lie ahead of the hero.
 void DrawLightMask(cStage& s) {
   cHero& h = s.Hero();
   const int mode = h.def.nLightMask;
   if (mode == 0) return;
-  PrepareLightMask(s, mode);
-  DDSURFACEDATA* m = &g_aSurface[69];
-  if (!m->lpDDS && !m->lpDT) return;
+  DDSURFACEDATA* m = PrepareLightMask(s, mode);
+  if (!m) return;
   int cx = static_cast<int>(h.screenRect.left) + static_cast<int>(h.graphicW) / 2;
   const int cy = static_cast<int>(h.screenRect.top) + static_cast<int>(h.graphicH) / 2;
   if (mode == 2 || mode == 4) cx += h.direction ? 32 : -32;
-  const int sx = std::clamp(kMaskSize / 2 - cx, 0, std::max(0, m->nWidth - kScreenW));
-  const int sy = std::clamp(kMaskSize / 2 - cy, 0, std::max(0, m->nHeight - kScreenH));
+  const int sx = std::clamp(kMaskW / 2 - cx, 0, kMaskW - kScreenW);
+  const int sy = std::clamp(kMaskH / 2 - cy, 0, kMaskH - kScreenH);
   DDBltFast(DDBackBuffer(), 0, 0, kScreenW, kScreenH, m, sx, sy, 1);
 }
 
-bool OwnPicturesLost(const cStage& s) {
+bool Lost(const DDSURFACEDATA& sd) { return sd.bLost || (sd.lpDDS && sd.lpDDS->bReportsLost); }
+
+bool OwnPicturesLost(cStage& s) {
+  if (Lost(s.draw.lightMask)) {
+    // Carved again at its next use.
+    s.draw.lightMask.bLost = 0;
+    if (s.draw.lightMask.lpDDS) s.draw.lightMask.lpDDS->bReportsLost = false;
+    s.draw.lightMaskMode = 0;
+  }
   for (const DDSURFACEDATA& sd : s.draw.ownPictures)
-    if (sd.bLost || (sd.lpDDS && sd.lpDDS->bReportsLost)) return true;
+    if (Lost(sd)) return true;
   return false;
 }
 
@@ -313,10 +330,7 @@ void DrawStagePass(cStage& s, const cDrawPassArgs& a) {
   // 2.
   if (g_stageDrawHooks.screenEffectBegin) g_stageDrawHooks.screenEffectBegin(s);
   // 3.
-  if (a.advanceCounters) {
-    AdvanceBackgrounds(s);
-    ++d.frame;
-  }
+  if (a.advanceCounters) AdvanceBackgrounds(s);
   // 4.
   DrawBackgrounds(s, 0);
   // 5.
@@ -372,6 +386,8 @@ void DrawStagePass(cStage& s, const cDrawPassArgs& a) {
   HudDrawScreenOverlay(s, a.advanceCounters);
   // The hit-box frames of the hero, over everything.
   if (!hidden) HudDrawHitFrames(s);
+  // The clock of the block animations: the first frame after SetStage is frame 0.
+  if (a.advanceCounters) ++d.frame;
 }
 
 cDrawPassArgs DrawArgsForPhase(const cStage& s) {

@@ -72,6 +72,7 @@ void LoadExceptions(cStageDrawState& d) {
 cStageDrawState::~cStageDrawState() {
   ReleaseAll(ownPictures);
   ReleaseAll(excPictures);
+  DDReleaseSurface(&lightMask);
 }
 
 bool LoadStageSurfaces(cStage& s, bool fromStage) {
@@ -107,6 +108,9 @@ void ReloadOwnPictures(cStage& s) {
 void ReleaseStageSurfaces(cStage& s) {
   ReleaseAll(s.draw.ownPictures);
   ReleaseAll(s.draw.excPictures);
+  DDReleaseSurface(&s.draw.lightMask);
+  s.draw.lightMask = DDSURFACEDATA{};
+  s.draw.lightMaskMode = 0;
 }
 
 void ResetStageDrawing(cStage& s) {

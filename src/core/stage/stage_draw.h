@@ -95,6 +95,7 @@ struct cStageDrawState {
   std::vector<cBlockAnime> blockAnimes;      // by Anime database entry, built at set-up
   long long frame = 0;                       // passes that advanced the counters (block animations)
   int surfacesInvalid = 0;                   // reload the own pictures at the next pass
+  DDSURFACEDATA lightMask;                   // the hero's light mask (created when first needed)
   int lightMaskMode = 0;                     // the mode carved into the mask picture (0 none yet)
   int passes = 0;                            // passes drawn (tests)
   cStageDrawState() = default;
