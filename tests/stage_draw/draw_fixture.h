@@ -47,7 +47,7 @@ class DrawTest : public StageTest {
     k4::ResetSurfaceTable();
     k4::BuildSurfaceTable();
     k4::LinkMirrorSources();
-    ASSERT_TRUE(k4::DDInit(false, nullptr, 640, 480, 32, false, true, 1, 60, false, k4::g_aSurface.data(),
+    ASSERT_TRUE(k4::DDInit(Accelerated(), nullptr, 640, 480, 32, false, true, 1, 60, false, k4::g_aSurface.data(),
                            k4::g_aSurfaceDesc.data(), k4::NUMBERED_SURFACE_COUNT));
     ASSERT_TRUE(k4::DDLoadPaletteFromFile(k4::g_aPalette, "bmp\\plt\\Palette.bmp"));
     ASSERT_TRUE(k4::DDSetTransmit("bmp\\plt\\Palette.bmp"));
@@ -85,6 +85,8 @@ class DrawTest : public StageTest {
     StageTest::TearDown();
   }
   void Write(const std::string& rel, const std::vector<uint8_t>& data) { WriteFile(dir / rel, data); }
+  // The back end the engine starts with (software unless a test asks otherwise).
+  virtual bool Accelerated() const { return false; }
 
   // A stage of 20 × 15 cells (the camera rests at its corner: stage cell
   // (x, y) is on the screen at (32x, 32y)) with the hero at cell (1, 13).

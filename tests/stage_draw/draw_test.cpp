@@ -465,4 +465,45 @@ TEST_F(DrawTest, PhaseArguments) {
   g_optionSettings.nRankingMode = 0;
 }
 
+// The same picture on both back ends: blocks over palette colour 16, a layer-1
+// block over a chara, a chara facing left drawn from the mirrored twin, a scaled
+// mirrored chara and a keyed background in front.
+class BothBackEnds : public DrawTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool Accelerated() const override { return GetParam(); }
+};
+
+TEST_P(BothBackEnds, SameStagePicture) {
+  cStageData d = Small();
+  d.vBlocks.push_back(Block(5, 5, 7));
+  d.vCharas.push_back(Chara(6, 13, 1, 1));
+  d.vBlocks.push_back(Block(6, 13, 9, 1, 0));
+  d.vCharas.push_back(Chara(10, 13, 2, 0));
+  cCharaData big = Chara(14, 12, 2, 0);
+  big.nScale = 2;
+  d.vCharas.push_back(big);
+  cBackData front;  // in front: an 8 × 8 square in each 64-pixel tile, the rest transparent
+  front.nB02 = 1;
+  front.nB03 = 1;
+  Write("bmp/Front.bmp", MakeBmp(64, 64, 8, TestColors(), [](int x, int y) { return (x < 8 && y < 8) ? 150u : 0u; }));
+  front.szFile = "Front.bmp";
+  d.vBacks.push_back(front);
+  StartSmall(d);
+  Pass();
+  EXPECT_EQ(Colour(16), Px(300, 44));
+  EXPECT_EQ(Colour(kTileBase + 7), Px(At(5) + 3, At(5) + 3));
+  EXPECT_EQ(Colour(kTileBase + 9), Px(At(6) + 20, At(13) + 10));
+  EXPECT_EQ(Colour(kCellBase + 3), Px(At(10) + 2, At(13) + 10));
+  EXPECT_EQ(Colour(kCellBase + 2), Px(At(10) + 29, At(13) + 10));
+  const cChara& b = *stage->charas.back();
+  const int bx = static_cast<int>(b.screenRect.left), by = static_cast<int>(b.screenRect.top);
+  EXPECT_EQ(Colour(kCellBase + 3), Px(bx + 2, by + 60));
+  EXPECT_EQ(Colour(kCellBase + 2), Px(bx + 61, by + 2));
+  EXPECT_EQ(Colour(150), Px(64 + 3, 64 + 3));  // the front background repeats every 64 pixels
+  EXPECT_EQ(Colour(16), Px(64 + 9, 64 + 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Draw, BothBackEnds, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Accelerated" : "Software"; });
+
 }  // namespace
