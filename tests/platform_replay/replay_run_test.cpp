@@ -91,6 +91,9 @@ class ReplayRunTest : public ::testing::Test {
     ASSERT_TRUE(fs::exists(demo / "data/stg4")) << "the demo project is built with the program: " << demo;
     fs::copy(demo, m_dir / "project", fs::copy_options::recursive);
     m_project = m_dir / "project";
+    // The player's own files of earlier runs on the built project stay behind.
+    fs::remove_all(m_project / "user_data");
+    fs::remove(m_project / "Report_Game.txt");
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(m_dir);
@@ -154,16 +157,30 @@ TEST_F(ReplayRunTest, ScriptedAttemptSavedWithF1PlaysBackFrameForFrameAndLoops) 
   EXPECT_TRUE(fs::exists(m_project / "user_data/rpl4/stage1_01.rpl4_722"));
 }
 
-TEST_F(ReplayRunTest, SaveQuestionAnsweredNoWritesNothing) {
-  const fs::path script = m_dir / "walk.txt";
-  std::ofstream(script) << kScript;
-  ASSERT_EQ(RunProgram({"--headless", "--software", "--input", script.string(), "--frames", "400", "--project",
-                 m_project.string(), "data/stg4/stage1.stg4"},
-                m_dir / "rec.out"),
-            0);
-  EXPECT_FALSE(fs::exists(m_project / "user_data/rpl4/stage1_00.rpl4_722"));
-  // The question named the proposed file.
-  EXPECT_NE(ReadFile(m_dir / "rec.out").find("stage1_00.rpl4_722"), std::string::npos) << ReadFile(m_dir / "rec.out");
+TEST_F(ReplayRunTest, SavesThatWriteNothing) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* answer;
+    bool asked;  // the save question was shown
+  } cases[] = {
+      {"question answered no", kScript, "no", true},
+      // The stage's fade-in and banner take 11 frames; F1 in the first play frame
+      // finds nothing recorded: the buzzer sounds and nothing is asked.
+      {"F1 in the first play frame", "11 0 0\n1 0 0 F1\n30 2 0\n", "yes", false},
+  };
+  for (const Case& c : cases) {
+    const fs::path script = m_dir / "script.txt";
+    std::ofstream(script) << c.script;
+    const fs::path out = m_dir / "out.txt";
+    ASSERT_EQ(RunProgram({"--headless", "--software", "--answer", c.answer, "--input", script.string(), "--frames",
+                          "400", "--project", m_project.string(), "data/stg4/stage1.stg4"},
+                         out),
+              0)
+        << c.name;
+    EXPECT_FALSE(fs::exists(m_project / "user_data/rpl4/stage1_00.rpl4_722")) << c.name;
+    EXPECT_EQ(ReadFile(out).find("stage1_00.rpl4_722") != std::string::npos, c.asked) << c.name << ": " << ReadFile(out);
+  }
 }
 
 TEST_F(ReplayRunTest, UnusableReplayArgumentsEndWithAMessage) {
