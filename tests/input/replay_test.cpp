@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "app/config.h"
+#include "app/host.h"
 #include "app/log.h"
+#include "app/sjis.h"
+#include "app/winmsg.h"
 #include "app/shell.h"
 #include "input/input_state.h"
 #include "input/input_script.h"
@@ -237,6 +241,86 @@ TEST_F(ReplayTest, TwoSavesFromTheSameStageProposeTheNextFreeNames) {
   EXPECT_FALSE(std::filesystem::exists(m_dir / "user_data/rpl4/stage_02.rpl4_722"));
   EXPECT_EQ(g_shell.bDialogOk, 0);
   EXPECT_EQ(g_shell.bDialogDone, 1);
+}
+
+// A host that answers the save question and remembers what it was asked.
+class QuestionHost : public cHost {
+ public:
+  int MessageBox(const char* text, const char* caption, uint32_t style) override {
+    texts.push_back(SjisToUtf8(text));
+    captions.push_back(SjisToUtf8(caption));
+    styles.push_back(style);
+    m_bFullscreen = false;  // the box is shown out of full screen
+    return answer;
+  }
+  void ToggleFullscreen() override { m_bFullscreen = !m_bFullscreen; }
+  bool IsFullscreen() override { return m_bFullscreen; }
+  int answer = IDYES;
+  bool m_bFullscreen = false;
+  std::vector<std::string> texts, captions;
+  std::vector<uint32_t> styles;
+};
+
+TEST_F(ReplayTest, SaveQuestionShowsTheProposedNameAndAsksBeforeOverwriting) {
+  cStageData stage;
+  g_pfnReplayStageToSave = [&] { return &stage; };
+  ReplaySetCurrentPath("data\\stg4\\stage.stg4_001");
+  ReplayStartAttempt(g_replay, g_gameRecord, 5);
+  ReplayRecordFrame(g_replay.current, DIR_RIGHT, 0);
+  QuestionHost host;
+  SetHost(&host);
+  ReplayInstallServices();
+  struct Case {
+    const char* name;
+    int answer;
+    bool fullscreen;
+    const char* asks;      // in the question
+    const char* written;   // the file there afterwards, "" none
+  } cases[] = {
+      {"yes", IDYES, false, "user_data\\rpl4\\stage_00.rpl4_722\nに保存しますか？", "stage_00.rpl4_722"},
+      {"no", IDNO, false, "stage_01.rpl4_722", ""},
+      {"yes in full screen", IDYES, true, "stage_01.rpl4_722", "stage_01.rpl4_722"},
+  };
+  for (const Case& c : cases) {
+    host.answer = c.answer;
+    host.m_bFullscreen = c.fullscreen;
+    host.texts.clear();
+    EXPECT_EQ(ReplaySaveService(0, 0), c.written[0] ? 1 : 0) << c.name;
+    ASSERT_EQ(host.texts.size(), 1u) << c.name;
+    EXPECT_NE(host.texts[0].find(c.asks), std::string::npos) << c.name << ": " << host.texts[0];
+    EXPECT_EQ(host.captions[0], "リプレイファイルの保存") << c.name;
+    EXPECT_EQ(host.styles[0] & 0xF, MB_YESNO) << c.name;
+    EXPECT_EQ(host.m_bFullscreen, c.fullscreen) << c.name << ": full screen is back after the question";
+    if (c.written[0]) {
+      EXPECT_TRUE(std::filesystem::exists(m_dir / "user_data/rpl4" / c.written)) << c.name;
+    }
+    EXPECT_EQ(g_shell.bDialogDone, 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "user_data/rpl4/stage_02.rpl4_722"));
+
+  // All 81 names taken: the last one is proposed as an overwrite; No keeps it as it was.
+  for (int i = 0; i <= 8; ++i)
+    for (int j = 0; j <= 8; ++j)
+      std::ofstream(m_dir / "user_data/rpl4" / ("stage_" + std::to_string(i) + std::to_string(j) + ".rpl4_722")) << "old";
+  host.answer = IDNO;
+  host.texts.clear();
+  EXPECT_EQ(ReplaySaveService(0, 0), 0);
+  ASSERT_EQ(host.texts.size(), 1u);
+  EXPECT_NE(host.texts[0].find("stage_88.rpl4_722\nは既にあります。上書きしますか？"), std::string::npos) << host.texts[0];
+  std::ifstream kept(m_dir / "user_data/rpl4/stage_88.rpl4_722");
+  std::string content;
+  kept >> content;
+  EXPECT_EQ(content, "old");
+  // The English option asks in English.
+  g_config.nEnglish = 1;
+  host.texts.clear();
+  host.captions.clear();
+  ReplaySaveService(0, 0);
+  g_config.nEnglish = 0;
+  ASSERT_EQ(host.texts.size(), 1u);
+  EXPECT_NE(host.texts[0].find("already exists. Overwrite it?"), std::string::npos) << host.texts[0];
+  EXPECT_EQ(host.captions[0], "Save replay file");
+  SetHost(nullptr);
 }
 
 TEST_F(ReplayTest, WriteFailureReportsAndAsksToClose) {

@@ -317,7 +317,13 @@ bool ReplayConfirmSaveName(std::string& path, const char* title, const char* /*f
   else
     text = taken ? StrPrintf(SJ("%s\nは既にあります。上書きしますか？"), path.c_str())
                  : StrPrintf(SJ("リプレイを\n%s\nに保存しますか？"), path.c_str());
-  return MessageBoxRouted(text.c_str(), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  // The engine's own box of full screen only says OK: the platform's box asks, and
+  // full screen comes back after it.
+  cHost& host = Host();
+  const bool fullscreen = host.IsFullscreen();
+  const bool yes = host.MessageBox(text.c_str(), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  if (fullscreen && !host.IsFullscreen()) host.ToggleFullscreen();
+  return yes;
 }
 
 void ReplayInstallServices() {

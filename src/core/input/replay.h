@@ -112,7 +112,7 @@ extern std::function<void(cStageData&& stage)> g_pfnReplayStageLoaded;
 extern std::function<bool(std::string& path, const char* title, const char* filter)> g_pfnReplaySaveDialog;
 
 // The save question of this program: the proposed name is shown in a Yes/No box
-// (the engine's own box in full screen); Yes saves under that name, No cancels.
+// (in full screen too, which is restored after it); Yes saves under that name, No cancels.
 // A name that already exists (all 81 names taken) is asked as an overwrite.
 // Without a screen the box is answered by --answer (default No).
 bool ReplayConfirmSaveName(std::string& path, const char* title, const char* filter);
