@@ -2,6 +2,7 @@
 // the screen on each back end; the colour animation; the hit-box frames.
 #include <gtest/gtest.h>
 
+#include "flow/fake_flow.h"
 #include "hud_fixture.h"
 #include "modes/system_settings.h"
 
@@ -248,6 +249,32 @@ TEST_F(OverlayDrawing, HitFramesDrawTheHeroBoxAsAFrameOrAFilledBox) {
   stage->data.nHeroBoxShow = 1;
   HudDrawHitFrames(*stage);
   EXPECT_EQ(Colour(209), Px(x + w / 2, y + hh / 2));
+}
+
+}  // namespace
+
+namespace {
+
+// The flow command "画面の色を変更" starts the overlay of the running stage with its eight parameters.
+TEST_F(OverlayDrawing, TheTintCommandStartsTheOverlayOfTheRunningStage) {
+  k4test::FakeChara c;
+  cCommand cmd = k4test::Cmd(CMD_TINT, 0, 0, {10, 20, 30, 60, 0, 2, 1, 3});
+  cCmdRun e;
+  e.pCmd = &cmd;
+  ExecuteCommand(c, nullptr, e);  // no stage: nothing happens
+  Engine(false, 32);
+  Start(Small());
+  ASSERT_EQ(stage.get(), g_pCurStage);
+  ExecuteCommand(c, nullptr, e);
+  const cScreenOverlay& o = stage->hud.overlay;
+  EXPECT_EQ(1, o.running);
+  EXPECT_EQ(10, o.red);
+  EXPECT_EQ(20, o.green);
+  EXPECT_EQ(30, o.blue);
+  EXPECT_EQ(60, o.strength);
+  EXPECT_EQ(12, o.frames);
+  EXPECT_EQ(OVERLAY_REPEAT, o.mode);
+  EXPECT_EQ(3, o.repeatCount);
 }
 
 }  // namespace
