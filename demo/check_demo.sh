@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Checks the built demo project: every data file passes `kestrel4-data check`
 # and comes back byte for byte from its dump,
-# and the player starts on it (and on stage 1) headless without a load failure
-# in its report log.
-# Usage: check_demo.sh KESTREL4 KESTREL4_DATA PROJECT_DIR
+# and the player starts on it (and on each stage) headless without a load
+# failure in its report log. Then plays stages from input scripts:
+#   STAGE=SCRIPT        the script finishes the stage: the state log reaches
+#                       the clear phase (4) and the hero never dies;
+#   STAGE=SCRIPT:death  the script walks into danger: the hero dies (a life is
+#                       lost) and the stage is not cleared.
+# Usage: check_demo.sh KESTREL4 KESTREL4_DATA PROJECT_DIR [STAGE=SCRIPT[:death] ...]
 set -uo pipefail
 player=$1 datatool=$2 project=$3
+shift 3
 fail=0 passed=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,5 +52,35 @@ for stage in "" data/stg4/stage1.stg4_001 data/stg4/stage2.stg4_001; do
     passed=$((passed + 1))
   fi
 done
+# Scripted plays. The run lasts the script plus two seconds.
+for play in "$@"; do
+  stage=${play%%=*} script=${play#*=} expect=clear
+  case $script in *:death) script=${script%:death} expect=death ;; esac
+  if [ ! -f "$script" ]; then
+    echo "FAIL no input script $script"
+    fail=$((fail + 1))
+    continue
+  fi
+  frames=$(awk '{ sub(/#.*/, ""); if ($1 ~ /^[0-9]+$/) n += $1 } END { print n + 120 }' "$script")
+  log="$work/state.log"
+  rm -f "$log"
+  if ! timeout 240 "$player" --headless --software --seed 1 --input "$script" --state-log "$log" \
+       --frames "$frames" --project "$project" "$stage" >/dev/null 2>&1; then
+    echo "FAIL the player exited with an error ($stage with $(basename "$script"))"
+    fail=$((fail + 1))
+    continue
+  fi
+  cleared=$(grep -c '"phase":4' "$log" || true)
+  deaths=$(grep -o '"event":"Dead[^"]*"' "$log" | head -3 | tr '\n' ' ' || true)
+  if [ "$expect" = clear ] && [ "$cleared" -gt 0 ] && [ -z "$deaths" ]; then
+    passed=$((passed + 1))
+  elif [ "$expect" = death ] && [ "$cleared" -eq 0 ] && [ -n "$deaths" ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL $stage with $(basename "$script"): expected $expect; clear frames $cleared, deaths: ${deaths:-none}"
+    fail=$((fail + 1))
+  fi
+done
+
 echo "$passed passed, $fail failed"
 [ "$fail" -eq 0 ]

@@ -209,20 +209,111 @@ void DrawTitle(Canvas& c) {
   c.Art(488, 300, 4, kHeroStand, kHeroKeys);
 }
 
-void DrawBackground(Canvas& c) {
-  // A sky with clouds and far hills; it tiles on both axes.
-  for (int y = 0; y < 480; ++y) c.Fill(0, y, 640, 1, static_cast<uint8_t>(RampSky + 4 + y * 24 / 480));
-  const int clouds[][3] = {{80, 80, 18}, {260, 140, 24}, {480, 60, 20}, {560, 200, 16}};
+// A bump of half-width `r` around `cx` on a picture `period` pixels wide,
+// measured across the wrap so that the picture tiles seamlessly: the height
+// (0..h) at x of a rounded hill (integer arithmetic, same on every machine).
+int Bump(int x, int cx, int r, int h, int period) {
+  int d = (x - cx) % period;
+  if (d < 0) d += period;
+  if (d > period / 2) d = period - d;
+  if (d >= r) return 0;
+  return h * (r * r - d * d) / (r * r);
+}
+
+// Stage 1, far layer (drawn first, opaque; parallax 1/8): a sky from deep to
+// pale blue, clouds, and blue mountains on the horizon. 640 x 480, it tiles.
+void DrawBackSky(Canvas& c) {
+  for (int y = 0; y < 480; ++y) c.Fill(0, y, 640, 1, static_cast<uint8_t>(RampSky + 2 + y * 28 / 480));
+  const int clouds[][3] = {{80, 70, 18}, {260, 120, 24}, {470, 50, 20}, {570, 170, 14}};
   for (const auto& cl : clouds) {
-    c.Disc(cl[0], cl[1], cl[2], White);
-    c.Disc(cl[0] + cl[2], cl[1] + 4, cl[2] - 4, White);
-    c.Disc(cl[0] - cl[2], cl[1] + 6, cl[2] - 6, White);
+    const int cx = cl[0], cy = cl[1], r = cl[2];
+    c.Disc(cx, cy + 3, r, RampGrey + 24);  // shade under the cloud
+    c.Disc(cx + r, cy + 7, r - 4, RampGrey + 24);
+    c.Disc(cx - r, cy + 9, r - 6, RampGrey + 24);
+    c.Disc(cx, cy, r, White);
+    c.Disc(cx + r, cy + 4, r - 4, White);
+    c.Disc(cx - r, cy + 6, r - 6, White);
   }
   for (int x = 0; x < 640; ++x) {
-    const int p = x % 320;
-    const int h = 360 - (p < 160 ? p : 320 - p) / 2;
-    c.Fill(x, h, 1, 480 - h, RampGreen + 18);
+    const int far = Bump(x, 60, 150, 90, 640) + Bump(x, 300, 120, 120, 640) + Bump(x, 500, 170, 70, 640);
+    const int top = 330 - far;
+    c.Fill(x, top, 1, 480 - top, RampBlue + 16);
+    // snow on the highest peaks
+    if (far > 100) c.Fill(x, top, 1, (far - 100) / 2 + 1, RampSky + 30);
   }
+}
+
+// Stage 1, near layer (parallax 1/2, drawn with the transparent colour over
+// the sky): rolling green hills with darker rims, bushes and round trees.
+void DrawBackHills(Canvas& c) {
+  for (int x = 0; x < 640; ++x) {
+    const int h = Bump(x, 0, 200, 110, 640) + Bump(x, 330, 160, 80, 640) + Bump(x, 470, 120, 50, 640);
+    const int top = 400 - h;
+    c.Fill(x, top, 1, 480 - top, RampGreen + 14);
+    c.Fill(x, top, 1, 3, RampGreen + 20);
+    for (int y = top + 24; y < 480; y += 24)  // furrows
+      if ((x + y) % 48 < 20) c.Set(x, y, RampGreen + 11);
+  }
+  // trees on the hills: trunk and a round crown with a light side
+  const int trees[][2] = {{40, 0}, {150, 0}, {360, 0}, {420, 0}, {560, 0}};
+  for (const auto& t : trees) {
+    const int x = t[0];
+    const int h = Bump(x, 0, 200, 110, 640) + Bump(x, 330, 160, 80, 640) + Bump(x, 470, 120, 50, 640);
+    const int ground = 400 - h + 4;
+    c.Fill(x - 2, ground - 22, 5, 22, DBrown);
+    c.Disc(x, ground - 34, 16, RampGreen + 8);
+    c.Disc(x - 4, ground - 38, 10, RampGreen + 12);
+    c.Disc(x - 6, ground - 41, 4, RampGreen + 16);
+  }
+}
+
+// Stage 2 (parallax 1/2, opaque): the inside of a workshop at dusk: riveted
+// wall panels, tall windows with an orange sky, pipes and a girder.
+void DrawBackWorks(Canvas& c) {
+  c.Fill(0, 0, 640, 480, RampGrey + 7);
+  for (int y = 0; y < 480; y += 60)
+    for (int x = 0; x < 640; x += 80) {
+      c.Frame(x, y, 80, 60, RampGrey + 4);
+      c.Fill(x + 1, y + 1, 78, 1, RampGrey + 10);
+      for (int i = 6; i < 80; i += 68) {
+        c.Set(x + i, y + 5, RampGrey + 12);
+        c.Set(x + i, y + 54, RampGrey + 12);
+      }
+    }
+  // two tall windows per picture, dusk outside
+  for (int w = 0; w < 2; ++w) {
+    const int x0 = 60 + w * 320, y0 = 90;
+    for (int y = 0; y < 200; ++y) c.Fill(x0, y0 + y, 160, 1, static_cast<uint8_t>(RampGold + 8 + y * 14 / 200));
+    c.Disc(x0 + 110 - w * 60, y0 + 150, 22, RampGold + 30);  // the low sun
+    for (int x = 0; x < 160; ++x) {                          // roofs of the town outside
+      const int h = 20 + ((x / 24 + w) % 3) * 14;
+      c.Fill(x0 + x, y0 + 200 - h, 1, h, RampPurple + 6);
+    }
+    c.Frame(x0 - 4, y0 - 4, 168, 208, RampGrey + 3);
+    c.Frame(x0 - 3, y0 - 3, 166, 206, RampGrey + 14);
+    c.Fill(x0 + 78, y0, 4, 200, RampGrey + 3);   // mullion
+    c.Fill(x0, y0 + 98, 160, 4, RampGrey + 3);   // transom
+  }
+  // pipes: one across the wall, two running down
+  c.Fill(0, 320, 640, 12, RampRed + 10);
+  c.Fill(0, 322, 640, 3, RampRed + 18);
+  for (int x = 0; x < 640; x += 160) c.Fill(x + 20, 318, 8, 16, RampRed + 6);
+  for (const int x : {250, 580}) {
+    c.Fill(x, 0, 12, 480, RampBlue + 12);
+    c.Fill(x + 2, 0, 3, 480, RampBlue + 20);
+    for (int y = 40; y < 480; y += 120) c.Fill(x - 2, y, 16, 6, RampBlue + 6);
+  }
+  // a girder along the top
+  c.Fill(0, 20, 640, 24, RampGold + 6);
+  for (int x = 0; x < 640; x += 32) {
+    c.Line(x, 22, x + 16, 41, RampGold + 3);
+    c.Line(x + 16, 41, x + 32, 22, RampGold + 3);
+  }
+  c.Fill(0, 20, 640, 3, RampGold + 14);
+  c.Fill(0, 41, 640, 3, RampGold + 2);
+  // a darker floor band behind the ground blocks
+  c.Fill(0, 380, 640, 100, RampGrey + 4);
+  for (int x = 0; x < 640; x += 40) c.Fill(x, 380, 2, 100, RampGrey + 2);
 }
 
 }  // namespace
@@ -435,9 +526,16 @@ int main(int argc, char** argv) {
     save(c, "WorldEvent.bmp");
   }
   {
+    // Stage backgrounds (the stages' background lists name them).
     Canvas c(640, 480, Black);
-    DrawBackground(c);
+    DrawBackSky(c);
     save(c, "Back_Sky.bmp");
+    Canvas hills(640, 480, T);
+    DrawBackHills(hills);
+    save(hills, "Back_Hills.bmp");
+    Canvas works(640, 480, Black);
+    DrawBackWorks(works);
+    save(works, "Back_Works.bmp");
     Canvas w(640, 480, Black);
     for (int y = 0; y < 480; ++y) w.Fill(0, y, 640, 1, static_cast<uint8_t>(RampGreen + 2 + y * 10 / 480));
     for (int i = 0; i < 40; ++i) w.Disc((i * 97) % 640, (i * 53) % 480, 3, RampGreen + 16);
