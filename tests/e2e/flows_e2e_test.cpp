@@ -1,5 +1,5 @@
 // End to end: a stage written as JSON (flows_stage.json) is built by the data
-// tool into a minimal project and played by the player headless from an input
+// tool into a copy of the demo project (for its pictures) and played by the player headless from an input
 // script; its state log must show what the flows do: the hero walks right and
 // jumps through its key flows, the enemy walks and turns at the posts, its
 // touch hurts, and touching the goal clears the stage.
@@ -85,8 +85,11 @@ class FlowsEndToEnd : public ::testing::Test {
     std::vector<cFrame> out;
     fs::path project = dir_ / "project";
     fs::path stage = project / "data" / "stg4" / "flows.stg4_001";
-    if (RunQuiet(Quote(BinDir() / "make_minimal_project") + " " + Quote(project)) != 0) {
-      ADD_FAILURE() << "make_minimal_project failed";
+    std::error_code ec;
+    fs::remove_all(project, ec);
+    fs::copy(BinDir() / "demo_project", project, fs::copy_options::recursive, ec);
+    if (ec || !fs::exists(project / "data" / "System.dat")) {
+      ADD_FAILURE() << "no demo project in " << BinDir() / "demo_project" << " (target demo_project)";
       return out;
     }
     fs::create_directories(stage.parent_path());
