@@ -119,13 +119,16 @@ void DrawBlocks(Canvas& c) {
     c.Fill(x, y + j, 32, 1, RampRed + 20);
   }
   TileOrigin(4, x, y);
+  // Four spikes as tall as the cell: the hero dies as soon as it touches the
+  // cell, so the points are where the danger starts.
   for (int s = 0; s < 4; ++s)
-    for (int j = 0; j < 16; ++j) {
-      const int half = j / 2;
-      c.Fill(x + s * 8 + 4 - half / 2 - 1, y + 16 + j, half + 2, 1, j < 2 ? White : LGrey);
-      c.Set(x + s * 8 + 4 - half / 2 - 1, y + 16 + j, Grey);
+    for (int j = 0; j < 28; ++j) {
+      const int w = 1 + j * 7 / 27;
+      const int left = x + s * 8 + (8 - w) / 2;
+      c.Fill(left, y + 2 + j, w, 1, j < 4 ? White : LGrey);
+      c.Set(left, y + 2 + j, Grey);
     }
-  c.Fill(x, y + 30, 32, 2, DGrey);
+  c.Fill(x, y + 29, 32, 3, DGrey);
   TileOrigin(5, x, y);
   c.Fill(x, y, 32, 12, RampGold + 18);
   c.Fill(x, y, 32, 2, RampGold + 28);
@@ -143,10 +146,16 @@ void DrawBlocks(Canvas& c) {
   c.Frame(x + 1, y + 1, 30, 30, Yellow);
   c.Text(x + 11, y + 6, 2, "?", DBrown);
   TileOrigin(8, x, y);
-  c.Fill(x + 2, y + 20, 28, 12, DGrey);
-  c.Fill(x + 4, y + 14, 24, 6, Red);
-  c.Fill(x + 4, y + 14, 24, 2, Pink);
-  for (int i = 0; i < 3; ++i) c.Line(x + 8 + i * 8, y + 21, x + 12 + i * 8, y + 29, LGrey);
+  // The jump pad fills its cell, its red plate at the top where the hero lands.
+  c.Fill(x, y + 6, 32, 26, DGrey);
+  c.Frame(x, y + 6, 32, 26, Black);
+  c.Fill(x + 2, y, 28, 6, Red);
+  c.Fill(x + 2, y, 28, 2, Pink);
+  for (int i = 0; i < 3; ++i) {  // the springs
+    c.Line(x + 6 + i * 8, y + 10, x + 12 + i * 8, y + 16, LGrey);
+    c.Line(x + 12 + i * 8, y + 16, x + 6 + i * 8, y + 22, LGrey);
+    c.Line(x + 6 + i * 8, y + 22, x + 12 + i * 8, y + 28, LGrey);
+  }
   TileOrigin(9, x, y);
   c.Fill(x, y, 32, 32, DGrey);
   c.Fill(x, y, 32, 4, Grey);
