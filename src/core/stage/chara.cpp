@@ -119,12 +119,6 @@ void cChara::SetMovementType(int type) {
   }
 }
 
-cRect cChara::HitRect(int which) const {
-  const cHitRect& h = hitRects[static_cast<size_t>(std::clamp(which, 0, 2))];
-  if (h.w <= 0 || h.h <= 0) return Box();
-  return {left + h.dx, top + h.dy, left + h.dx + h.w - 1, top + h.dy + h.h - 1};
-}
-
 void cChara::ApplyImpact(int s, double dx, double dy) {
   int e = ImpactAfterResistance(s, impactResistance);
   if (e == 0) return;

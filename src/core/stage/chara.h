@@ -5,6 +5,7 @@
 //
 // Field names are stable: the flow runtime and the drawing read and write them.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -138,7 +139,11 @@ class cChara : public cObject {
   bool IsPlayer() const { return op == 0; }
   double CentreX() const { return left + width / 2; }
   double CentreY() const { return top + height / 2; }
-  cRect HitRect(int which) const;
+  cRect HitRect(int which) const {
+    const cHitRect& h = hitRects[static_cast<size_t>(std::clamp(which, 0, 2))];
+    if (h.w <= 0 || h.h <= 0) return Box();
+    return {left + h.dx, top + h.dy, left + h.dx + h.w - 1, top + h.dy + h.h - 1};
+  }
   void RefreshAll() { RefreshEdges(); RefreshHitRectsX(); RefreshHitRectsY(); }
   // Impact of strength s (signed 8-bit) in direction (dx, dy).
   void ApplyImpact(int s, double dx, double dy);

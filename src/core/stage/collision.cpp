@@ -35,7 +35,10 @@ bool Deadly(const cChara& c, int p) {
 }
 }  // namespace
 
-cEdgeHit EdgeTestVertical(cStage& s, const cChara& c, double x) {
+namespace {
+// The edge tests, inlined into the collision steps that run them for every chara
+// in every sub-step.
+[[gnu::always_inline]] inline cEdgeHit VerticalEdge(cStage& s, const cChara& c, double x) {
   cEdgeHit best;
   int k = std::max(1, c.scale);
   double step = c.baseHeight - 1;
@@ -50,7 +53,7 @@ cEdgeHit EdgeTestVertical(cStage& s, const cChara& c, double x) {
   return best;
 }
 
-cEdgeHit EdgeTestHorizontal(cStage& s, const cChara& c, double y) {
+[[gnu::always_inline]] inline cEdgeHit HorizontalEdge(cStage& s, const cChara& c, double y) {
   cEdgeHit best;
   int k = std::max(1, c.scale);
   double step = c.baseWidth - 1;
@@ -70,6 +73,11 @@ cEdgeHit EdgeTestHorizontal(cStage& s, const cChara& c, double y) {
   return best;
 }
 
+}  // namespace
+
+cEdgeHit EdgeTestVertical(cStage& s, const cChara& c, double x) { return VerticalEdge(s, c, x); }
+cEdgeHit EdgeTestHorizontal(cStage& s, const cChara& c, double y) { return HorizontalEdge(s, c, y); }
+
 bool BoxInSolid(cStage& s, const cRect& r, int force) {
   int x0 = static_cast<int>(r.left) >> 5, x1 = static_cast<int>(r.right) >> 5;
   int y0 = static_cast<int>(r.top) >> 5, y1 = static_cast<int>(r.bottom) >> 5;
@@ -87,7 +95,7 @@ int CollideBlocksX(cStage& s, cChara& c) {
   for (int pass = 0; pass < 2; ++pass) {
     bool right = (pass == 0) == rightFirst;
     if (!right) {
-      cEdgeHit h = EdgeTestVertical(s, c, c.left);
+      cEdgeHit h = VerticalEdge(s, c, c.left);
       if (Deadly(c, h.property)) result = 2;
       else if (Stops(c, h.property)) {
         c.contactL = 1;
@@ -100,7 +108,7 @@ int CollideBlocksX(cStage& s, cChara& c) {
         Fire(c, TRIG_BLOCK_LEFT);
       }
     } else {
-      cEdgeHit h = EdgeTestVertical(s, c, c.right);
+      cEdgeHit h = VerticalEdge(s, c, c.right);
       if (Deadly(c, h.property)) result = 2;
       else if (Stops(c, h.property)) {
         c.contactR = 1;
@@ -125,7 +133,7 @@ int CollideBlocksY(cStage& s, cChara& c) {
   for (int pass = 0; pass < 2; ++pass) {
     bool bottom = (pass == 0) == bottomFirst;
     if (bottom) {
-      cEdgeHit h = EdgeTestHorizontal(s, c, c.bottom);
+      cEdgeHit h = HorizontalEdge(s, c, c.bottom);
       c.standBlock = h.property ? h.cell : -1;
       if (Deadly(c, h.property)) {
         result = 2;
@@ -172,7 +180,7 @@ int CollideBlocksY(cStage& s, cChara& c) {
         }
       }
     } else {
-      cEdgeHit h = EdgeTestHorizontal(s, c, c.top);
+      cEdgeHit h = HorizontalEdge(s, c, c.top);
       if (Deadly(c, h.property)) {
         result = 2;
       } else if (Stops(c, h.property)) {
@@ -191,17 +199,59 @@ int CollideBlocksY(cStage& s, cChara& c) {
   return result;
 }
 
+namespace {
+// Whether a deadly result is possible for the chara at all (Deadly above).
+bool CanDieOnBlocks(const cChara& c) { return c.IsPlayer() || (c.flying && c.flyBlockMode == 2); }
+
+// Whether asking the property of the cell at (x, y) could do more than read it:
+// a cell with conditions evaluates them (and may latch them), an index outside
+// the grid is a data fault.
+bool CellQueryActs(cStage& s, double x, double y) {
+  if (x < 0 || y < 0) return false;
+  const int cell = s.grid.IndexOfPixel(x, y);
+  if (!s.grid.cells.InRange(cell)) return true;
+  const cBlockCell& b = s.grid.cells.data()[cell];
+  return b.property != 0 && !b.conditions.empty();
+}
+
+// The points of EdgeTestVertical / EdgeTestHorizontal, without the tests.
+bool VerticalEdgeActs(cStage& s, const cChara& c, double x) {
+  int k = std::max(1, c.scale);
+  double step = c.baseHeight - 1;
+  for (int i = 0; i <= k; ++i) {
+    double y = c.top + i * step;
+    if (i == k) y = std::min(y, c.bottom);
+    if (CellQueryActs(s, x, y)) return true;
+  }
+  return false;
+}
+bool HorizontalEdgeActs(cStage& s, const cChara& c, double y) {
+  int k = std::max(1, c.scale);
+  double step = c.baseWidth - 1;
+  for (int i = 0; i <= k; ++i) {
+    double x = c.left + i * step;
+    if (i == k) x = std::min(x, c.right);
+    if (CellQueryActs(s, x, y)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 int RetestDeadlyX(cStage& s, cChara& c) {
   if (c.flying && c.flyBlockMode == 0) return 0;
-  if (Deadly(c, EdgeTestVertical(s, c, c.left).property)) return 2;
-  if (Deadly(c, EdgeTestVertical(s, c, c.right).property)) return 2;
+  // A chara that no block can kill gets 0 whatever the cells hold; the tests are
+  // only run when a cell on the edges would do more than answer.
+  if (!CanDieOnBlocks(c) && !VerticalEdgeActs(s, c, c.left) && !VerticalEdgeActs(s, c, c.right)) return 0;
+  if (Deadly(c, VerticalEdge(s, c, c.left).property)) return 2;
+  if (Deadly(c, VerticalEdge(s, c, c.right).property)) return 2;
   return 0;
 }
 
 int RetestDeadlyY(cStage& s, cChara& c) {
   if (c.flying && c.flyBlockMode == 0) return 0;
-  if (Deadly(c, EdgeTestHorizontal(s, c, c.top).property)) return 2;
-  if (Deadly(c, EdgeTestHorizontal(s, c, c.bottom).property)) return 2;
+  if (!CanDieOnBlocks(c) && !HorizontalEdgeActs(s, c, c.top) && !HorizontalEdgeActs(s, c, c.bottom)) return 0;
+  if (Deadly(c, HorizontalEdge(s, c, c.top).property)) return 2;
+  if (Deadly(c, HorizontalEdge(s, c, c.bottom).property)) return 2;
   return 0;
 }
 
@@ -260,9 +310,11 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   const cRect upper{c.left, c.top, c.right, c.top + c.height / 2};
   for (cStageChara* bp : s.blockCharaList) {
     cStageChara& b = *bp;
-    if (!b.active || b.dying || b.removed || &b == &c) continue;
-    cRect bb = b.Box();
+    // The box test first: most block charas are far away, and it reads only the
+    // start of the object.
+    const cRect bb = b.Box();
     if (!RectsOverlap(box, bb)) continue;
+    if (!b.active || b.dying || b.removed || &b == &c) continue;
     anyOverlap = true;
     if (c.flying) {
       if (c.flyBlockMode == 2) {
@@ -419,10 +471,17 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   if (c.carrier) Fire(c, TRIG_ON_BLOCKCHARA, c.carrier);
 
   if ((c.contactL && c.contactR) || (c.contactU && c.contactD)) return 2;
+  // Nothing overlapped, the box did not move and no trigger fired since the
+  // first loop: the same test over the same block charas finds nothing again.
+  const cRect now = c.Box();
+  if (!anyOverlap && !c.carrier && now.left == box.left && now.top == box.top && now.right == box.right &&
+      now.bottom == box.bottom)
+    return 0;
   for (cStageChara* bp : s.blockCharaList) {
     cStageChara& b = *bp;
+    if (!RectsOverlap(now, b.Box())) continue;
     if (!b.active || b.dying || b.removed || &b == &c) continue;
-    if (RectsOverlap(c.Box(), b.Box())) return 2;
+    return 2;
   }
   return 0;
 }
@@ -470,6 +529,21 @@ void StartImmunity(cStage& s, cChara& k, cChara& m) {
   if (per > 0) k.recentAttackers.push_back({&m, s.n * per});
 }
 
+// Touch rectangle of a chara in a force group and its index in the group.
+struct cGroupEntry {
+  double left, right, top, bottom;
+  int index;
+};
+
+// Work lists of the collision pass, kept between passes so that a sub-step does
+// not allocate. A nested pass (none is known) would use lists of its own.
+struct cGroupScratch {
+  std::array<std::vector<cGroupEntry>, FORCES> sorted;
+  std::vector<int> candidates;
+};
+cGroupScratch g_groupScratch;
+int g_groupDepth = 0;
+
 bool Eligible(cStage& s, cChara& c) {
   if (c.dying || c.removed || !c.active || c.isBlockChara) return false;
   if (!c.IsHero() && !c.awake) return false;
@@ -490,12 +564,19 @@ int GroupCollisions(cStage& s) {
   // Touch rectangles of each group sorted by their left edge, so that a chara
   // meets only the charas whose rectangles can reach it (positions do not change
   // during the pass); the pairs are still handled in list order.
-  struct cEntry { double left, right, top, bottom; int index; };
-  std::array<std::vector<cEntry>, FORCES> sorted;
+  using cEntry = cGroupEntry;
+  cGroupScratch nested;
+  cGroupScratch& scratch = g_groupDepth == 0 ? g_groupScratch : nested;
+  struct cDepth {
+    cDepth() { ++g_groupDepth; }
+    ~cDepth() { --g_groupDepth; }
+  } depth;
+  auto& sorted = scratch.sorted;
   std::array<double, FORCES> widest{};
   for (int f = 0; f < FORCES; ++f) {
     auto& g = s.groupLists[static_cast<size_t>(f)];
     auto& v = sorted[static_cast<size_t>(f)];
+    v.clear();
     v.reserve(g.size());
     for (int i = 0; i < static_cast<int>(g.size()); ++i) {
       cRect r = g[static_cast<size_t>(i)]->HitRect(HITRECT_TOUCH);
@@ -504,7 +585,7 @@ int GroupCollisions(cStage& s) {
     }
     std::sort(v.begin(), v.end(), [](const cEntry& a, const cEntry& b) { return a.left < b.left || (a.left == b.left && a.index < b.index); });
   }
-  std::vector<int> candidates;
+  std::vector<int>& candidates = scratch.candidates;
   for (int i = 0; i < FORCES; ++i) {
     for (int j = i + 1; j < FORCES; ++j) {
       auto& gi = s.groupLists[static_cast<size_t>(i)];

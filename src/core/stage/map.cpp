@@ -97,13 +97,6 @@ bool BlockConditionsHold(cBlockCell& cell) {
   return holds;
 }
 
-int BlockPropertyFor(cBlockCell& cell, int force) {
-  if (cell.property == 0) return 0;
-  if (!cell.conditions.empty() && !BlockConditionsHold(cell)) return 0;
-  if (force == cell.passForce) return 0;
-  return cell.property;
-}
-
 void cScrollAxis::Setup(int axisNo, const cStageData& s, int n) {
   axis = axisNo;
   margin = GRID_MARGIN;

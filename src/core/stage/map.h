@@ -80,8 +80,14 @@ class cChara;
 // conditions always hold.
 bool BlockConditionsHold(cBlockCell& cell);
 // Collision property of a cell for a chara of force f: 0 when its conditions
-// do not hold or f is its pass force, else its property.
-int BlockPropertyFor(cBlockCell& cell, int force);
+// do not hold or f is its pass force, else its property. Inline: the collision
+// tests ask it for every edge point of every chara in every sub-step.
+inline int BlockPropertyFor(cBlockCell& cell, int force) {
+  if (cell.property == 0) return 0;
+  if (!cell.conditions.empty() && !BlockConditionsHold(cell)) return 0;
+  if (force == cell.passForce) return 0;
+  return cell.property;
+}
 
 class cScrollAxis {
  public:
