@@ -117,8 +117,14 @@ cRecordFile* OpenRecordFile(const char* path) {
   f->m_path = host;
   if (std::fseek(fp, 0, SEEK_END) == 0) {
     long size = std::ftell(fp);
-    if (size > 0) f->m_bytes.reserve(static_cast<size_t>(size));
     std::fseek(fp, 0, SEEK_SET);
+    if (size > 0) {
+      // The size is known: one read straight into the buffer, no copy through a
+      // stack buffer. Whatever follows (a file that grew) is read below.
+      f->m_bytes.resize(static_cast<size_t>(size));
+      size_t got = std::fread(f->m_bytes.data(), 1, f->m_bytes.size(), fp);
+      f->m_bytes.resize(got);
+    }
   }
   char buf[65536];
   size_t got;
