@@ -5,6 +5,7 @@
 #include "draw_fixture.h"
 #include "flow/flow_run.h"
 #include "modes/option_settings.h"
+#include "stage/stage_hud.h"
 
 using namespace k4;
 using namespace k4test;
@@ -505,5 +506,26 @@ TEST_P(BothBackEnds, SameStagePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Draw, BothBackEnds, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Accelerated" : "Software"; });
+
+}  // namespace
+
+namespace {
+
+// A new attempt (the retry after a death) starts without the notices and the
+// screen tint of the one before.
+TEST_F(DrawTest, RetryStartsWithoutTheLastAttemptsNoticesAndTint) {
+  StartSmall(Small());
+  HudPushNotice(*stage, NOTICE_EXTRA_LIFE);
+  cScreenOverlayParams tint;
+  tint.red = 255;
+  tint.strength = 50;
+  tint.time = 10;
+  HudStartScreenOverlay(*stage, tint);
+  ASSERT_EQ(1u, stage->hud.messageList.size());
+  ASSERT_TRUE(stage->hud.overlay.running);
+  stage->SetStage(1, 0);
+  EXPECT_TRUE(stage->hud.messageList.empty());
+  EXPECT_FALSE(stage->hud.overlay.running);
+}
 
 }  // namespace

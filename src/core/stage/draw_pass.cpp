@@ -420,7 +420,11 @@ void InstallStageDrawing() {
     HudDrawPhase(s);
   };
   g_stageHooks.loadSurfaces = [](cStage& s, bool fromStage) { return LoadStageSurfaces(s, fromStage); };
-  g_stageHooks.resetDrawing = [](cStage& s) { ResetStageDrawing(s); };
+  // A new attempt starts without the previous one's notices, tint or scroll offsets.
+  g_stageHooks.resetDrawing = [](cStage& s) {
+    ResetStageDrawing(s);
+    HudReset(s);
+  };
 }
 
 }  // namespace k4
