@@ -127,15 +127,18 @@ TEST_F(ReplayRunTest, ScriptedAttemptSavedWithF1PlaysBackFrameForFrameAndLoops) 
             0)
       << ReadFile(m_dir / "rec.out");
   ASSERT_TRUE(fs::exists(replay)) << ReadFile(m_dir / "rec.out");
-  // The attempt as saved: its play frames up to the frame of F1, which ran no play
-  // frame (its line repeats the play frame before it).
+  // The attempt as saved: the play frames from the start of the last attempt (a
+  // death starts a new one at play frame 0) up to the frame of F1, which ran no
+  // play frame (its line repeats the play frame before it).
   std::vector<std::string> recorded = PlayLines(recLog);
-  size_t saved = 1;
-  while (saved < recorded.size() && PlayFrame(recorded[saved]) == PlayFrame(recorded[saved - 1]) + 1) ++saved;
-  ASSERT_LT(saved, recorded.size()) << "no frame of F1 in the state log";
-  // The script's frames after the stage's fade-in: the hero walked and jumped in all of them.
-  ASSERT_GE(saved, 140u);
-  recorded.resize(saved);
+  size_t f1 = 1;
+  while (f1 < recorded.size() && PlayFrame(recorded[f1]) != PlayFrame(recorded[f1 - 1])) ++f1;
+  ASSERT_LT(f1, recorded.size()) << "no frame of F1 in the state log";
+  size_t start = f1 - 1;
+  while (start > 0 && PlayFrame(recorded[start]) != 0) --start;
+  // Most of the script's frames after the stage's fade-in are in it.
+  ASSERT_GE(f1 - start, 60u) << "the hero died too late in the script to test much";
+  recorded = std::vector<std::string>(recorded.begin() + static_cast<long>(start), recorded.begin() + static_cast<long>(f1));
 
   // Play back long enough for the replay to run through twice.
   ASSERT_EQ(RunProgram({"--headless", "--software", "--replay", replay.string(), "--state-log", playLog.string(), "--frames",
