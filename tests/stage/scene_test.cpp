@@ -361,6 +361,16 @@ TEST_F(StageScene, HeroRidesABlockChara) {
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_NEAR(h.left - b.left, dx, 1e-9);  // carried along
   EXPECT_EQ(h.dying, 0);
+  // Nothing of the map is under the rider, yet it stands: it is not in the air
+  // and can jump from the platform (in the last sub-step of a frame).
+  EXPECT_EQ(h.airborne, 0);
+  cJumpRequest j;
+  j.height = 2;
+  j.startSubStep = s.subStepTotal;
+  h.jumpHandled = 0;
+  s.subStep = s.n;
+  EXPECT_TRUE(h.JumpRequest(j));
+  EXPECT_LT(h.vy, 0);
 }
 
 TEST_F(StageScene, ReplayEndRewindsWithTheRecordedSeedAndPlaysIdentically) {

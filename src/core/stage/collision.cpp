@@ -464,6 +464,11 @@ int CollideBlockCharas(cStage& s, cChara& c) {
       auto& r = b->riders;
       r.erase(std::remove(r.begin(), r.end(), &c), r.end());
       c.carrier = nullptr;
+    } else {
+      // Still standing on its carrier: the map found no block under the feet, but
+      // the rider is not in the air (it may jump from here).
+      c.airCount = 0;
+      c.airborne = 0;
     }
   }
 
