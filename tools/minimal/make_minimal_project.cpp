@@ -1,6 +1,8 @@
 // Writes the smallest project the player starts on: every data file with its
 // default contents (entry 0 "none" in each database), a grey 256-colour palette
-// picture and a debug picture. Usage: make_minimal_project DIR
+// picture, a debug picture and a plain picture for every fixed picture the
+// scenes load (title, stage sheets, status window …), so that every scene starts.
+// Usage: make_minimal_project DIR
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "app/sjis.h"
+#include "app/surface_table.h"
 #include "data/common_palette.h"
 #include "data/database.h"
 #include "data/record.h"
@@ -108,6 +112,21 @@ int main(int argc, char** argv) {
   ok &= g_commonPalette.SaveToFile("data\\CommonPalette.cplt4") != 0;
   ok &= WriteBmp8(dir / "bmp" / "plt" / "Palette.bmp", 16, 24, [](int x, int y) { return static_cast<uint8_t>(y < 16 ? y * 16 + x : 0); });
   ok &= WriteBmp8(dir / "bmp" / "Debug.bmp", 64, 32, [](int x, int y) { return static_cast<uint8_t>((x / 8 + y / 8) % 2 ? 200 : 0); });
+  // The fixed pictures: screen-sized for the title and the window body, a sheet of
+  // 256 × 480 for the others (block sheet: 15 tiles a column).
+  BuildSurfaceTable();
+  for (int i = 0; i < NUMBERED_SURFACE_COUNT; ++i) {
+    const std::string name = g_aSurfaceDesc[static_cast<size_t>(i)].szFileName;
+    if (name.empty() || name == "E" || (i >= 55 && i <= 62)) continue;  // 55-62: the stages' own backgrounds
+    std::string rel = SjisToUtf8(name);
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    const fs::path path = dir / rel;
+    if (fs::exists(path)) continue;
+    const bool screen = rel == "bmp/Title.bmp" || rel == "bmp/Window.bmp";
+    ok &= WriteBmp8(path, screen ? 640 : 256, screen ? 480 : 480,
+                    [](int x, int y) { return static_cast<uint8_t>(((x / 32 + y / 32) % 2) ? 96 : 64); });
+  }
   if (!ok) {
     std::fprintf(stderr, "make_minimal_project: could not write the project in %s\n", dir.c_str());
     return 1;
