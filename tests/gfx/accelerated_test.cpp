@@ -2,6 +2,9 @@
 // transparent colour as transparent texels, texture sizes, batches, restore.
 #include <gtest/gtest.h>
 
+#include "app/clock.h"
+#include "app/config.h"
+#include "app/frame_timer.h"
 #include "gfx/dd.h"
 #include "gfx_fixture.h"
 
@@ -290,6 +293,34 @@ TEST_F(Accelerated, SoftwareOnlyOperationsSayTheyAreUnsupported) {
   const std::string log = Log();
   for (const char* t : {SJ("D3DではDDLockは未対応"), SJ("D3DではDDRestoreは未対応"), SJ("DDPalToRGB16はDirect3Dでは未対応")})
     EXPECT_NE(std::string::npos, log.find(t)) << t;
+}
+
+}  // namespace
+
+namespace {
+
+// Presenting keeps the frame rate on its own: a second of 60 presents takes a
+// second of the clock even when the device's swap does not wait.
+TEST_F(Accelerated, PresentKeepsTheFrameRateWhereTheSwapDoesNotWait) {
+  cFakeClock clock;
+  SetClock(&clock);
+  ResetFrameTimers();
+  g_config.nDirect3D = 1;
+  g_run.bHeadless = false;
+  StartAt(32);
+  const uint32_t start = timeGetTime();
+  for (int i = 0; i < 61; ++i) ASSERT_TRUE(DDPresent(60));
+  EXPECT_GE(timeGetTime() - start, 980u);  // 60 frames 16.7 ms apart, the 61st opens the next second
+  EXPECT_LE(timeGetTime() - start, 1020u);
+  // Headless runs are not held back.
+  g_run.bHeadless = true;
+  const uint32_t before = timeGetTime();
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(DDPresent(60));
+  EXPECT_EQ(before, timeGetTime());
+  g_run = cRunOptions{};
+  ResetConfig();
+  ResetFrameTimers();
+  SetClock(nullptr);
 }
 
 }  // namespace

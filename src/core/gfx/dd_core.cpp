@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/clock.h"
+#include "app/config.h"
+#include "app/frame_timer.h"
 #include "app/host.h"
 #include "app/log.h"
 #include "app/sjis.h"
@@ -693,10 +696,15 @@ bool GfxLastFrame(std::vector<uint32_t>* pixels, int* w, int* h) {
   return true;
 }
 
-bool DDPresent(int /*nFrameRate*/) {
+bool DDPresent(int nFrameRate) {
   if (!g_dd.info.bStarted) return true;
   const int W = g_dd.info.nWidth, H = g_dd.info.nHeight;
   if (IsAccel()) {
+    // The frame schedule keeps the game at its frame rate even where the swap
+    // does not wait for the display (no vertical sync, a faster monitor, a
+    // display server without a refresh); headless runs go as fast as they can.
+    if (!g_run.bHeadless)
+      while (!FrameWaitScheduled(nFrameRate)) Sleep(1);
     if (g_dd.bBatch) DDFlushBatch();
     if (g_dd.bFillBatch) DDFlushFillBatch();
     if (g_dd.bVirtualOn) CopyVirtualToBack();
