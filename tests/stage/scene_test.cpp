@@ -414,6 +414,21 @@ TEST_F(StageScene, ReplayEndRewindsWithTheRecordedSeedAndPlaysIdentically) {
   for (size_t i = 0; i < 140; ++i) ASSERT_EQ(loops[0][i], live[i]) << "frame " << i;
 }
 
+// With a fixed seed every attempt of a recorded run has a known seed, so a
+// scripted run that restarts after a death gives the same log every time.
+TEST_F(StageScene, FixedSeedCarriesOverRestarts) {
+  g_systemSettings.bReplayRecording = 1;
+  g_stageOptions.nSeed = 77;
+  cStage& s = Start(MakeStage(kRoom));
+  EXPECT_EQ(s.stageSeed, 77u);
+  s.SetStage(1, 0);
+  EXPECT_EQ(s.stageSeed, 77u * 214013u + 2531011u);
+  EXPECT_EQ(g_replay.current.dwSeed, s.stageSeed);
+  EXPECT_EQ(g_replay.previous.dwSeed, 77u);
+  s.SetStage(1, 0);
+  EXPECT_EQ(s.stageSeed, (77u * 214013u + 2531011u) * 214013u + 2531011u);
+}
+
 TEST_F(StageScene, StateLogLinesAndTheLastLine) {
   std::string path = (m_dir / "log.jsonl").string();
   ASSERT_TRUE(StateLogOpen(path));

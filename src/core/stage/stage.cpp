@@ -162,8 +162,11 @@ bool cStage::SetStage(int restore, int restartMusic) {
     stageSeed = g_replay.playback.dwSeed;
     ReplayRewind(g_replay.playback);
   } else if (g_systemSettings.bReplayRecording) {
-    if (!bSeedSet && g_stageOptions.bSeedGiven)
-      stageSeed = ReplayStartAttempt(g_replay, g_gameRecord, g_stageOptions.nSeed);
+    if (g_stageOptions.bSeedGiven)
+      // A run with a fixed seed stays reproducible over restarts: each later
+      // attempt takes the next value of the generator's sequence.
+      stageSeed = ReplayStartAttempt(g_replay, g_gameRecord,
+                                     bSeedSet ? stageSeed * 214013u + 2531011u : g_stageOptions.nSeed);
     else
       stageSeed = ReplayStartAttempt(g_replay, g_gameRecord);
   } else if (!bSeedSet) {
