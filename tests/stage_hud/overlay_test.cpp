@@ -4,6 +4,7 @@
 
 #include "flow/fake_flow.h"
 #include "hud_fixture.h"
+#include "modes/color_anim.h"
 #include "modes/system_settings.h"
 
 using namespace k4;
@@ -193,10 +194,11 @@ TEST_F(OverlayDrawing, ColourAnimationLevelsBounceBetweenTheLimits) {
   Engine(true, 32);
   Start(Small());
   g_systemSettings.nColorAnimSpeed = 100;
+  ResetColorAnimation();
   std::vector<int> levels;
   for (int i = 0; i < 7; ++i) {
     HudStepColorAnimation(*stage);
-    levels.push_back(stage->hud.colorLevels[0]);
+    levels.push_back(g_colorAnim.levels[0]);
   }
   // 100, 200, (300 not taken: falls) 200, 100, (0 not taken: rises) 100 …
   EXPECT_EQ((std::vector<int>{100, 200, 200, 100, 100, 200, 200}), levels);
@@ -211,6 +213,7 @@ TEST_F(OverlayDrawing, EightBitColourAnimationRotatesGroupsEverySixthCall) {
   Engine(false, 8);
   Start(Small());
   g_systemSettings.bColorAnim = 1;
+  ResetColorAnimation();
   PALETTEENTRY before[256];
   std::copy(g_aPalette, g_aPalette + 256, before);
   for (int i = 0; i < 5; ++i) HudStepColorAnimation(*stage);

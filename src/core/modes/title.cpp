@@ -14,6 +14,7 @@
 #include "gfx/font_sjis.h"
 #include "gfx/window_frame.h"
 #include "input/input_devices.h"
+#include "modes/color_anim.h"
 #include "modes/menu_cursor.h"
 #include "modes/save_files.h"
 #include "modes/system_settings.h"
@@ -141,6 +142,7 @@ void cSceneTitle::Draw() {
   DDBltFast(back, 0, 0, 640, 480, &Numbered(kTitleBack), 0, 0, 0);
   if (menu.bLost) BuildMenuSurface();
   if (menuBuilt) DDBltFast(back, menuX, menuY, menu.nWidth, menu.nHeight, &menu, 0, 0, 1);
+  StepColorAnimation();
   if (nState == STATE_MENU) {
     const cCursorLevel& c = g_MenuCursor.Top();
     DDBltFast(back, c.x, c.y, 32, 32, &Numbered(kSystemPic), 0, 0, 1);

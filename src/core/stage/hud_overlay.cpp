@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gfx/dd.h"
+#include "modes/color_anim.h"
 #include "modes/system_settings.h"
 #include "stage/stage.h"
 #include "stage/stage_hud.h"
@@ -148,63 +149,9 @@ void HudDrawScreenOverlay(cStage& st, bool advanceCounters) {
 // ---------------------------------------------------------------------------
 // Colour animation (one step per drawing pass)
 
-void HudStepColorAnimation(cStage& st) {
-  cStageHudState& h = st.hud;
-  const cEngineInfo& info = DDInfo();
-  if (!info.bAccelerated) {
-    if (info.nBpp != 8 || !g_systemSettings.bColorAnim) return;
-    if (++h.colorAnimCalls < 6) return;
-    h.colorAnimCalls = 0;
-    // Entries 208-239: eight groups of four, each rotated by one entry.
-    PALETTEENTRY copy[256];
-    for (int g = 0; g < 8; ++g) {
-      std::copy(g_aPalette, g_aPalette + 256, copy);
-      DDRotatePalette(g_aPalette, 208 + 4 * g, 211 + 4 * g, 1, 0, copy);
-    }
-    DDSetDisplayPalette(g_aPalette, 208, 239);
-    return;
-  }
-  const int speed = g_systemSettings.nColorAnimSpeed;
-  for (int i = 0; i < 9; ++i) {
-    int& level = h.colorLevels[i];
-    int& rising = h.colorRising[i];
-    if (rising) {
-      if (level + speed >= 255) rising = 0;
-      else level += speed;
-    } else {
-      if (level - speed <= 0) {
-        rising = 1;
-        if (i == 8) h.colorNinthPhase = (h.colorNinthPhase + 1) % 4;  // a rise and fall completed
-      } else {
-        level -= speed;
-      }
-    }
-  }
-}
+void HudStepColorAnimation(cStage&) { StepColorAnimation(); }
 
-uint32_t HudAnimatedColor(const cStage& st, int group) {
-  const cStageHudState& h = st.hud;
-  if (group < 1 || group > 9) return 0;
-  const uint32_t v = static_cast<uint32_t>(std::clamp(h.colorLevels[group - 1], 0, 255));
-  auto argb = [](uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (r << 16) | (g << 8) | b; };
-  switch (group) {
-    case 1:
-    case 2: return argb(v, v, v);
-    case 3: return argb(v, 0, 0);
-    case 4: return argb(0, v, 0);
-    case 5: return argb(0, 0, v);
-    case 6: return argb(v, v, 0);
-    case 7: return argb(v, 0, v / 4);
-    case 8: return argb(v / 4, 0, v);
-    default:
-      switch (h.colorNinthPhase) {
-        case 0: return argb(v, 0, 0);
-        case 1: return argb(0, v, 0);
-        case 2: return argb(0, 0, v);
-        default: return argb(v, v, 0);
-      }
-  }
-}
+uint32_t HudAnimatedColor(const cStage&, int group) { return AnimatedColor(group); }
 
 // ---------------------------------------------------------------------------
 // Hit-box frames

@@ -92,10 +92,6 @@ struct cStageHudState {
   cScreenOverlay overlay;
   int timeWarnSecond = -1;     // the second whose warning sound has played
   int rainbowStep = 0;         // 0..31
-  int colorAnimCalls = 0;      // calls of the colour animation (8-bit palette rotation every 6th)
-  int colorLevels[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  int colorRising[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-  int colorNinthPhase = 0;     // 0 red, 1 green, 2 blue, 3 yellow
 };
 
 // --- pieces the overlays are made of (also read by tests) -----------------------
