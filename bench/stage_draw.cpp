@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "bench_pictures.h"
 #include "app/frame_hooks.h"
 #include "app/log.h"
 #include "app/scene.h"
@@ -31,41 +32,8 @@
 
 namespace {
 
-// An 8-bit BMP with a grey-ramp palette (entry 0 magenta, the transparent colour).
-std::vector<uint8_t> Bmp8(int w, int h, const std::function<uint8_t(int, int)>& px) {
-  const int stride = (w + 3) & ~3;
-  const uint32_t off = 14 + 40 + 256 * 4;
-  std::vector<uint8_t> b(off + static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, off);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1;
-  b[28] = 8;
-  put32(46, 256);
-  for (int i = 0; i < 256; ++i) {
-    uint8_t* e = &b[54 + static_cast<size_t>(i) * 4];
-    e[0] = static_cast<uint8_t>(i);
-    e[1] = static_cast<uint8_t>(255 - i);
-    e[2] = static_cast<uint8_t>(i / 2);
-  }
-  b[54] = 255, b[55] = 0, b[56] = 255;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b[off + static_cast<size_t>(stride) * static_cast<size_t>(h - 1 - y) + static_cast<size_t>(x)] = px(x, y);
-  return b;
-}
-
-void Put(const std::filesystem::path& p, const std::vector<uint8_t>& data) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
+using k4bench::Bmp8;
+using k4bench::Put;
 
 // Pictures with transparent corners, as sprites and tiles usually have.
 uint8_t Sprite(int x, int y, int base) {
