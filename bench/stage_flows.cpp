@@ -7,6 +7,8 @@
 // and code. Target: at most 0.28 ms per frame (60 times real time).
 #include <benchmark/benchmark.h>
 
+#include "bench_stages.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,34 +88,8 @@ void GiveFlows(cCharaData& c, int i) {
 }
 
 cStageData StressStage(int charas, bool withFlows) {
-  cStageData s;
-  s.nWidth = 200;
-  s.nHeight = 20;
-  s.nXLast = s.nWidth - 1;
-  s.nYLast = s.nHeight - 1;
-  s.nHitLevel = 10;
-  s.dGravity = 1.0;
-  s.nFrameRate = 60;
-  s.nHeroGuardFrames = 30;
-  s.nCharaGuardFrames = 30;
-  for (int x = 0; x < s.nWidth; ++x) {
-    for (int y : {s.nHeight - 1, s.nHeight - 2}) {
-      if (y == s.nHeight - 2 && x % 23 != 0) continue;  // low walls now and then
-      cBlockData b;
-      b.nX = static_cast<int16_t>(x);
-      b.nY = static_cast<int16_t>(y);
-      b.nGraphic = 1;
-      b.nProperty = 1;
-      b.nPassForce = 255;
-      s.vBlocks.push_back(b);
-    }
-  }
-  cCharaData hero;
-  hero.nOperator = 0;
-  hero.nMaxHP = 999999;
-  hero.nX = 3;
-  hero.nY = 10;
-  hero.nScale = 1;
+  cStageData s = k4bench::StressStage(charas);
+  // The hero walks right on its key flow.
   cFlow walk;
   walk.nTrigger = 0;
   walk.bKeyRepeat = 1;
@@ -123,24 +99,9 @@ cStageData StressStage(int charas, bool withFlows) {
   key.vKeys[2] = 1;
   walk.vKeys.push_back(key);
   walk.vCommands.push_back(Move(2, 0, 0, 3, 20));
-  hero.vFlows.push_back(walk);
-  s.vCharas.push_back(hero);
-  for (int i = 0; i < charas; ++i) {
-    cCharaData c;
-    c.nOperator = 1;
-    c.nForce = static_cast<uint8_t>(1 + i % 3);
-    c.nMaxHP = 1000;
-    c.nRamPower = 1;
-    c.nScale = 1;
-    c.nWakeRange = 3;  // all awake: the worst case
-    c.nX = static_cast<int16_t>(5 + (i * 7) % 190);
-    c.nY = static_cast<int16_t>(2 + (i * 5) % 14);
-    c.nFacing = static_cast<uint8_t>(i % 2);
-    if (i % 10 == 0) c.bBlockChara = 1;
-    else if (i % 4 == 0) c.nFlying = 2;
-    if (withFlows) GiveFlows(c, i);
-    s.vCharas.push_back(c);
-  }
+  s.vCharas[0].vFlows.push_back(walk);
+  if (withFlows)
+    for (int i = 0; i < charas; ++i) GiveFlows(s.vCharas[i + 1], i);
   s.Normalise();
   return s;
 }

@@ -3,6 +3,8 @@
 // Target: at most 0.28 ms per frame (60 times real time).
 #include <benchmark/benchmark.h>
 
+#include "bench_stages.h"
+
 #include "app/config.h"
 #include "app/frame_hooks.h"
 #include "app/scene.h"
@@ -17,51 +19,8 @@
 
 namespace {
 
-k4::cStageData StressStage(int charas) {
-  k4::cStageData s;
-  s.nWidth = 200;
-  s.nHeight = 20;
-  s.nXLast = s.nWidth - 1;
-  s.nYLast = s.nHeight - 1;
-  s.nHitLevel = 10;
-  s.dGravity = 1.0;
-  s.nFrameRate = 60;
-  s.nHeroGuardFrames = 30;
-  s.nCharaGuardFrames = 30;
-  for (int x = 0; x < s.nWidth; ++x) {
-    for (int y : {s.nHeight - 1, s.nHeight - 2}) {
-      if (y == s.nHeight - 2 && x % 23 != 0) continue;  // low walls now and then
-      k4::cBlockData b;
-      b.nX = static_cast<int16_t>(x);
-      b.nY = static_cast<int16_t>(y);
-      b.nGraphic = 1;
-      b.nProperty = 1;
-      b.nPassForce = 255;
-      s.vBlocks.push_back(b);
-    }
-  }
-  k4::cCharaData hero;
-  hero.nOperator = 0;
-  hero.nMaxHP = 999999;
-  hero.nX = 3;
-  hero.nY = 10;
-  hero.nScale = 1;
-  s.vCharas.push_back(hero);
-  for (int i = 0; i < charas; ++i) {
-    k4::cCharaData c;
-    c.nOperator = 1;
-    c.nForce = static_cast<uint8_t>(1 + i % 3);
-    c.nMaxHP = 1000;
-    c.nRamPower = 1;
-    c.nScale = 1;
-    c.nWakeRange = 3;  // all awake: the worst case
-    c.nX = static_cast<int16_t>(5 + (i * 7) % 190);
-    c.nY = static_cast<int16_t>(2 + (i * 5) % 14);
-    c.nFacing = static_cast<uint8_t>(i % 2);
-    if (i % 10 == 0) c.bBlockChara = 1;
-    else if (i % 4 == 0) c.nFlying = 2;
-    s.vCharas.push_back(c);
-  }
+k4::cStageData NormalisedStressStage(int charas) {
+  k4::cStageData s = k4bench::StressStage(charas);
   s.Normalise();
   return s;
 }
@@ -93,7 +52,7 @@ void BM_StageStress(benchmark::State& state) {
     if (c.flying) c.vy = ((s.frameCount / 60 + c.serial) % 2 ? 1.0 : -1.0) / s.dn;
     return c.hp <= 0;
   };
-  k4::g_stageData = StressStage(static_cast<int>(state.range(0)));
+  k4::g_stageData = NormalisedStressStage(static_cast<int>(state.range(0)));
   k4::g_SceneManager.nPrevScene = k4::SCENE_TITLE;
   k4::g_SceneManager.nPlayMode = 2;
   auto stage = std::make_unique<k4::cStage>();
