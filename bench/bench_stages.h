@@ -4,7 +4,15 @@
 // all awake, hit-test level 10. Returned before normalising, so that a benchmark
 // can give the charas flows first.
 #pragma once
+#include "app/config.h"
+#include "app/frame_hooks.h"
+#include "app/scene.h"
 #include "data/stage.h"
+#include "modes/game_record.h"
+#include "modes/system_settings.h"
+#include "stage/flow_bridge.h"
+#include "stage/stage.h"
+#include "stage/stage_options.h"
 
 namespace k4bench {
 
@@ -54,6 +62,23 @@ inline k4::cStageData StressStage(int charas) {
     s.vCharas.push_back(c);
   }
   return s;
+}
+
+// The program state a benchmark plays a stage in: headless, seed 1, no replay
+// recording, `lives` lives, silent, no flows and no later stage parts hooked in.
+inline void PrepareStageRun(int lives) {
+  k4::ResetSceneManager();
+  k4::ResetFrameHooks();
+  k4::ResetSystemSettings();
+  k4::g_systemSettings.bReplayRecording = 0;
+  k4::g_run.bHeadless = true;
+  k4::g_stageOptions.bSeedGiven = true;
+  k4::g_stageOptions.nSeed = 1;
+  k4::ResetGameRecord();
+  k4::g_gameRecord.nLivesAtStart = k4::g_gameRecord.nLives = lives;
+  k4::g_stageHooks = k4::cStageHooks{};
+  k4::g_stageHooks.playSound = [](k4::cStage&, int) {};
+  k4::g_flowBridge = k4::cFlowBridge{};
 }
 
 }  // namespace k4bench

@@ -15,6 +15,7 @@
 
 #include "app/config.h"
 #include "bench_pictures.h"
+#include "bench_stages.h"
 #include "app/frame_hooks.h"
 #include "app/log.h"
 #include "app/scene.h"
@@ -148,18 +149,7 @@ void BM_StageDraw(benchmark::State& state) {
   WriteProject(dir);
   k4::g_shell.szProjectDir = dir.string() + "/";
   k4::ReportCreate((dir / "Report_Game.txt").string().c_str());
-  k4::ResetSceneManager();
-  k4::ResetFrameHooks();
-  k4::ResetSystemSettings();
-  k4::g_systemSettings.bReplayRecording = 0;
-  k4::g_run.bHeadless = true;
-  k4::g_stageOptions.bSeedGiven = true;
-  k4::g_stageOptions.nSeed = 1;
-  k4::ResetGameRecord();
-  k4::g_gameRecord.nLivesAtStart = k4::g_gameRecord.nLives = 999999;
-  k4::g_stageHooks = k4::cStageHooks{};
-  k4::g_stageHooks.playSound = [](k4::cStage&, int) {};
-  k4::g_flowBridge = k4::cFlowBridge{};
+  k4bench::PrepareStageRun(999999);
   k4::ResetSurfaceTable();
   k4::BuildSurfaceTable();
   k4::LinkMirrorSources();

@@ -12,6 +12,7 @@
 
 #include "app/config.h"
 #include "bench_pictures.h"
+#include "bench_stages.h"
 #include "app/frame_hooks.h"
 #include "app/log.h"
 #include "app/scene.h"
@@ -78,21 +79,10 @@ void BM_StageOverlays(benchmark::State& state) {
   Put(dir / "bmp/Window.bmp", Bmp8(48, 48, [](int, int) { return uint8_t{3}; }));
   k4::g_shell.szProjectDir = dir.string() + "/";
   k4::ReportCreate((dir / "Report_Game.txt").string().c_str());
-  k4::ResetSceneManager();
-  k4::ResetFrameHooks();
-  k4::ResetSystemSettings();
-  k4::g_systemSettings.bReplayRecording = 0;
+  k4bench::PrepareStageRun(5);
   for (int i = 2; i <= 3; ++i) k4::g_systemSettings.vStatusItems[i].bShowNumber = 1;
-  k4::g_run.bHeadless = true;
-  k4::g_stageOptions.bSeedGiven = true;
-  k4::g_stageOptions.nSeed = 1;
-  k4::ResetGameRecord();
-  k4::g_gameRecord.nLivesAtStart = k4::g_gameRecord.nLives = 5;
   k4::g_gameRecord.nTotalScore = 123456;
   k4::g_gameRecord.nStageScore = 7890;
-  k4::g_stageHooks = k4::cStageHooks{};
-  k4::g_stageHooks.playSound = [](k4::cStage&, int) {};
-  k4::g_flowBridge = k4::cFlowBridge{};
   k4::ResetSurfaceTable();
   k4::BuildSurfaceTable();
   k4::LinkMirrorSources();

@@ -26,19 +26,8 @@ k4::cStageData NormalisedStressStage(int charas) {
 }
 
 void BM_StageStress(benchmark::State& state) {
-  k4::ResetSceneManager();
-  k4::ResetFrameHooks();
-  k4::ResetSystemSettings();
-  k4::g_systemSettings.bReplayRecording = 0;
-  k4::g_run.bHeadless = true;
-  k4::g_stageOptions.bSeedGiven = true;
-  k4::g_stageOptions.nSeed = 1;
-  k4::ResetGameRecord();
-  k4::g_gameRecord.nLivesAtStart = k4::g_gameRecord.nLives = 999999;
-  k4::g_stageHooks = k4::cStageHooks{};
-  k4::g_stageHooks.playSound = [](k4::cStage&, int) {};
+  k4bench::PrepareStageRun(999999);
   // Stand-ins for the flow commands: everyone walks (or flies) back and forth.
-  k4::g_flowBridge = k4::cFlowBridge{};
   k4::g_flowBridge.stepFlows = [](k4::cChara& c, int) -> int {
     k4::cStage& s = *k4::g_pCurStage;
     if (c.IsHero()) {
