@@ -9,11 +9,13 @@ cmake --build build-fuzz
 mode="${1:-smoke}"
 shopt -s nullglob
 if [ "$mode" = smoke ]; then
-  for f in build-fuzz/fuzz_*; do
+  targets=(build-fuzz/fuzz/fuzz_*)
+  [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets were built in build-fuzz/fuzz/"; exit 1; }
+  for f in "${targets[@]}"; do
     [ -x "$f" ] || continue
     echo "fuzz smoke: $(basename "$f")"
     "$f" -runs=2000 -max_len=65536 >/dev/null 2>&1 || { echo "fuzz target $(basename "$f") failed"; "$f" -runs=2000 -max_len=65536; exit 1; }
   done
 else
-  "build-fuzz/fuzz_$mode" -runs="${2:-1000000}" -max_len=65536
+  "build-fuzz/fuzz/fuzz_$mode" -runs="${2:-1000000}" -max_len=65536
 fi
