@@ -1,6 +1,7 @@
 // The expression language: substitution of parentheses and function calls,
 // then the flat evaluation by operator levels.
 #include <climits>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -118,6 +119,56 @@ int OperatorLevel(char op) {
     default: return -1;
   }
 }
+
+// The parsed form of a line of code. Each text that Evaluate would run (the
+// line itself, the inside of a parenthesis, an argument of "rand") becomes a
+// cPlanText: its parts in the order stage 1 replaces them, and the tokens of
+// the flat text with the value of each part standing in for it.
+struct cPlanToken {
+  eTokKind kind = TK_NUMBER;
+  uint8_t object = OBJ_MY;
+  char op = 0;
+  int32_t value = 0;
+  int slot = -1;   // number: the value of part `slot` (-1: `value`)
+  int index = 0;
+  int status = 0;
+};
+
+struct cPlanPart {
+  int text = -1;                 // a parenthesis: the text inside
+  int randA = -1, randB = -1;    // "rand": the texts of its two arguments
+};
+
+// An operation of the flat evaluation; an operand >= 0 is a token, -k-1 the
+// result of operation k.
+struct cPlanOp {
+  char op = 0;
+  int left = 0, right = 0;
+};
+
+struct cPlanText {
+  std::vector<cPlanPart> parts;
+  std::vector<cPlanToken> tokens;
+  // The flat text with kPartMark for each part (for the text of an error).
+  std::string flat;
+  // The operations, when the operators stand between operands so that no
+  // operator error can arise; otherwise the levels run as on the text.
+  bool scheduled = false;
+  std::vector<cPlanOp> ops;
+};
+
+// Stands for a part's value in the flat text: no text of the code holds it.
+constexpr char kPartMark = '\x01';
+
+}  // namespace
+
+struct cCodePlan {
+  std::string source;
+  bool parsed = false;            // false: run the text itself
+  std::vector<cPlanText> texts;   // texts[0]: the line
+};
+
+namespace {
 
 class cEvaluator {
  public:
@@ -411,15 +462,27 @@ class cEvaluator {
   // Stage 2, step 3: the flat evaluation by levels.
   int Flat(const std::string& text) {
     // Flat never runs inside another Flat (substitution is finished before it),
-    // so the two token lists can keep their storage from run to run.
-    static thread_local std::vector<cToken> s_tokens, s_next;
-    std::vector<cToken>& tokens = s_tokens;
-    tokens.clear();
-    if (!Tokenise(text, tokens)) return 0;
+    // so the token list can keep its storage from run to run.
+    static thread_local std::vector<cToken> s_tokens;
+    s_tokens.clear();
+    if (!Tokenise(text, s_tokens)) return 0;
+    return Reduce(s_tokens, cErrorText{&text, nullptr, nullptr});
+  }
+
+  // The text a division by zero reports: the flat text of the run.
+  struct cErrorText {
+    const std::string* text;      // the text itself, or
+    const cPlanText* plan;        // the parsed text with
+    const int32_t* values;        // the values of its parts
+    std::string Make() const;
+  };
+
+  // Each level reduces its operators from the left: the result replaces the
+  // operator and its two neighbours, and the scan goes on after it.
+  int Reduce(std::vector<cToken>& tokens, const cErrorText& errorText) {
+    static thread_local std::vector<cToken> s_next;
     bool operated = false;
     int32_t last = 0;
-    // Each level reduces its operators from the left: the result replaces the
-    // operator and its two neighbours, and the scan goes on after it.
     for (int level = 0; level <= 2; ++level) {
       std::vector<cToken>& next = s_next;
       next.clear();
@@ -435,32 +498,8 @@ class cEvaluator {
           Fail();
           return 0;
         }
-        int32_t a = Read(next.back());
-        int32_t b = Read(tokens[i + 1]);
         int32_t r = 0;
-        switch (t.op) {
-          case '+': r = Wrap(static_cast<long long>(a) + b); break;
-          case '-': r = Wrap(static_cast<long long>(a) - b); break;
-          case '*': r = Wrap(static_cast<long long>(a) * b); break;
-          case '/':
-          case '%':
-            if (b == 0) {
-              ReportError(SJ("0除算が行われました！(%s)"), text.c_str());
-              Fail();
-              return 0;
-            }
-            // INT_MIN / -1 overflows the processor's division: taken as wrapping.
-            if (t.op == '/') r = Wrap(static_cast<long long>(a) / b);
-            else r = static_cast<int32_t>(static_cast<long long>(a) % b);
-            break;
-          case '=':
-            if (!Assign(next.back(), b, r)) return 0;
-            break;
-          default:
-            ReportError("%s", SJ("演算子のエラー（未定義？）"));
-            Fail();
-            return 0;
-        }
+        if (!Operate(t.op, next.back(), tokens[i + 1], errorText, r)) return 0;
         cToken number;
         number.kind = TK_NUMBER;
         number.value = r;
@@ -475,22 +514,365 @@ class cEvaluator {
     if (tokens.empty()) return 0;
     return Read(tokens.back());
   }
+
+  // One operation of two neighbours; false when it failed (reported).
+  bool Operate(char op, const cToken& left, const cToken& right, const cErrorText& errorText, int32_t& r) {
+    int32_t a = Read(left);
+    int32_t b = Read(right);
+    r = 0;
+    switch (op) {
+      case '+': r = Wrap(static_cast<long long>(a) + b); break;
+      case '-': r = Wrap(static_cast<long long>(a) - b); break;
+      case '*': r = Wrap(static_cast<long long>(a) * b); break;
+      case '/':
+      case '%':
+        if (b == 0) {
+          ReportError(SJ("0除算が行われました！(%s)"), errorText.Make().c_str());
+          Fail();
+          return false;
+        }
+        // INT_MIN / -1 overflows the processor's division: taken as wrapping.
+        if (op == '/') r = Wrap(static_cast<long long>(a) / b);
+        else r = static_cast<int32_t>(static_cast<long long>(a) % b);
+        break;
+      case '=':
+        if (!Assign(left, b, r)) return false;
+        break;
+      default:
+        ReportError("%s", SJ("演算子のエラー（未定義？）"));
+        Fail();
+        return false;
+    }
+    return true;
+  }
+
+ public:
+  // --- the parsed form ---------------------------------------------------
+  // Parses text as Evaluate would read it. False when the text holds anything
+  // that reports an error or depends on the values of its parts (a value
+  // glued to other characters, an unknown function, a missing ")"...): such
+  // a text is run by Evaluate on the text itself.
+  static bool ParseText(std::string_view text, int depth, cCodePlan& plan, int& index);
+
+  // Runs the parsed text index of plan (as Evaluate runs the text itself).
+  int EvaluatePlan(const cCodePlan& plan, int index) {
+    if (m_error) return 0;
+    if (++m_depth > CODE_MAX_NESTING) {  // the parser leaves such texts to Evaluate
+      ReportError("%s", SJ("括弧の入れ子が深すぎます！"));
+      m_error = true;
+      --m_depth;
+      return 0;
+    }
+    const cPlanText& t = plan.texts[static_cast<size_t>(index)];
+    // Stage 1: the values of the parts, left to right.
+    static thread_local std::vector<int32_t> s_values;
+    const size_t base = s_values.size();
+    int result = 0;
+    bool ok = true;
+    for (const cPlanPart& part : t.parts) {
+      int32_t v;
+      if (part.randA < 0) {
+        v = EvaluatePlan(plan, part.text);
+        if (m_error) { ok = false; break; }
+      } else {
+        int a = EvaluatePlan(plan, part.randA);
+        if (m_error) { ok = false; break; }
+        int b = EvaluatePlan(plan, part.randB);
+        if (m_error) { ok = false; break; }
+        v = RandomBetween(*m_world, a, b);
+      }
+      s_values.push_back(v);
+    }
+    if (ok) result = FlatPlan(t, s_values.data() + base);
+    s_values.resize(base);
+    --m_depth;
+    return m_error ? 0 : result;
+  }
+
+ private:
+  // Stage 2 of a parsed text: the tokens take their storage (the objects "tg"
+  // and "pl" end the run silently when there is none), then the levels.
+  int FlatPlan(const cPlanText& t, const int32_t* values) {
+    static thread_local std::vector<cToken> s_tokens;
+    std::vector<cToken>& tokens = s_tokens;
+    tokens.resize(t.tokens.size());
+    for (size_t i = 0; i < t.tokens.size(); ++i) {
+      const cPlanToken& p = t.tokens[i];
+      cToken& k = tokens[i];
+      k.kind = p.kind;
+      k.op = p.op;
+      k.value = p.slot >= 0 ? values[p.slot] : p.value;
+      k.index = p.index;
+      k.status = p.status;
+      k.chara = m_my;
+      if (p.object == OBJ_TG) {
+        k.chara = m_my->Target();
+        if (!k.chara) {
+          Fail();
+          return 0;
+        }
+      } else if (p.object == OBJ_PL) {
+        k.chara = m_world->Hero();
+        if (!k.chara) {
+          Fail();
+          return 0;
+        }
+      }
+    }
+    const cErrorText errorText{nullptr, &t, values};
+    if (!t.scheduled) return Reduce(tokens, errorText);
+    // The operations in the order the levels take them.
+    static thread_local std::vector<cToken> s_results;
+    s_results.resize(t.ops.size());
+    int32_t last = 0;
+    for (size_t k = 0; k < t.ops.size(); ++k) {
+      const cPlanOp& o = t.ops[k];
+      const cToken& left = o.left >= 0 ? tokens[static_cast<size_t>(o.left)] : s_results[static_cast<size_t>(-o.left - 1)];
+      const cToken& right =
+          o.right >= 0 ? tokens[static_cast<size_t>(o.right)] : s_results[static_cast<size_t>(-o.right - 1)];
+      if (!Operate(o.op, left, right, errorText, last)) return 0;
+      cToken& out = s_results[k];
+      out.kind = TK_NUMBER;
+      out.value = last;
+    }
+    if (!t.ops.empty()) return last;
+    if (tokens.empty()) return 0;
+    return Read(tokens.back());
+  }
 };
 
 }  // namespace
 
-int EvaluateCode(const std::string& text, cFlowChara* c, bool& error) {
+std::string cEvaluator::cErrorText::Make() const {
+  if (text) return *text;
+  std::string out;
+  size_t k = 0;
+  for (char ch : plan->flat) {
+    if (ch == kPartMark) out += std::to_string(values[k++]);
+    else out += ch;
+  }
+  return out;
+}
+
+namespace {
+
+// Classify of a token without its storage: false where Classify reports an
+// error whatever the chara (a value of a chara under "sys.").
+bool ClassifyForPlan(std::string_view s, int object, int slot, cPlanToken& t) {
+  if (s.size() == 1 && OperatorLevel(s[0]) >= 0) {
+    t.kind = TK_OPERATOR;
+    t.op = s[0];
+    t.object = OBJ_MY;  // an operator looks at no object
+    return true;
+  }
+  t.object = static_cast<uint8_t>(object);
+  if (slot >= 0) {  // a decimal number in the text
+    t.kind = TK_NUMBER;
+    t.slot = slot;
+    return true;
+  }
+  if (!s.empty() && (s[0] == 'C' || s[0] == 'S')) {
+    t.kind = s[0] == 'C' ? TK_COMMON : TK_STAGE;
+    t.index = ToInt(s.substr(1));
+    return true;
+  }
+  const bool named = !s.empty() && s[0] >= 'a' && s[0] <= 'z';
+  if (named) for (const cNamedValue& v : kCharaValues) {
+    if (s == v.name) {
+      if (object == OBJ_SYS) return false;
+      t.kind = TK_CHARA;
+      t.status = v.status;
+      t.index = v.varIndex;
+      return true;
+    }
+  }
+  if (named) for (const cNamedValue& v : kSystemValues) {
+    if (s == v.name) {
+      t.kind = TK_SYSTEM;
+      t.status = v.status;
+      return true;
+    }
+  }
+  t.kind = TK_NUMBER;
+  t.value = ToInt(s);
+  return true;
+}
+
+// Tokenise on the flat text with part marks; every mark must stand alone as a token.
+bool TokeniseForPlan(std::string_view all, std::vector<cPlanToken>& out) {
+  size_t start = 0;
+  int object = OBJ_MY;
+  int tokensSincePrefix = 0;
+  int marks = 0;
+  auto finish = [&](size_t end) -> bool {
+    if (end == start) return true;
+    const std::string_view s = all.substr(start, end - start);
+    int slot = -1;
+    if (s.find(kPartMark) != std::string_view::npos) {
+      if (s.size() != 1) return false;  // the value glued to other characters
+      slot = marks++;
+    }
+    cPlanToken t;
+    bool ok = ClassifyForPlan(s, object, slot, t);
+    object = OBJ_MY;
+    ++tokensSincePrefix;
+    if (!ok) return false;
+    out.push_back(t);
+    return true;
+  };
+  for (size_t i = 0; i < all.size(); ++i) {
+    const char ch = all[i];
+    if (ch == ' ') {
+      if (!finish(i)) return false;
+      start = i + 1;
+    } else if (ch == '.') {
+      const std::string_view acc = all.substr(start, i - start);
+      if (acc.find(kPartMark) != std::string_view::npos) return false;
+      int obj = acc == "my" ? OBJ_MY : acc == "tg" ? OBJ_TG : acc == "pl" ? OBJ_PL : acc == "sys" ? OBJ_SYS : -1;
+      if (obj >= 0) {
+        object = obj;
+        tokensSincePrefix = 0;
+      } else if (tokensSincePrefix == 0) {
+        return false;  // an unknown object is reported
+      }
+      start = i + 1;
+    }
+  }
+  return finish(all.size());
+}
+
+// The operations of the levels over the token kinds; false when an operator
+// error would arise (the levels then run as on the text).
+bool Schedule(const std::vector<cPlanToken>& tokens, std::vector<cPlanOp>& ops) {
+  struct cItem {
+    bool isOperator;
+    char op;
+    int ref;
+  };
+  std::vector<cItem> items, next;
+  for (size_t i = 0; i < tokens.size(); ++i)
+    items.push_back({tokens[i].kind == TK_OPERATOR, tokens[i].op, static_cast<int>(i)});
+  for (int level = 0; level <= 2; ++level) {
+    next.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+      const cItem& t = items[i];
+      if (!(t.isOperator && OperatorLevel(t.op) == level)) {
+        next.push_back(t);
+        continue;
+      }
+      if (next.empty() || i + 1 >= items.size() || next.back().isOperator || items[i + 1].isOperator) return false;
+      ops.push_back({t.op, next.back().ref, items[i + 1].ref});
+      next.back() = {false, 0, -static_cast<int>(ops.size())};
+      ++i;
+    }
+    items.swap(next);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool cEvaluator::ParseText(std::string_view text, int depth, cCodePlan& plan, int& index) {
+  if (depth > CODE_MAX_NESTING) return false;
+  if (text.find(kPartMark) != std::string_view::npos) return false;
+  index = static_cast<int>(plan.texts.size());
+  plan.texts.emplace_back();
+  std::vector<cPlanPart> parts;
+  std::string out;
+  // Stage 1 as Substitute reads the text, each part left as a mark.
+  size_t pos = 0;
+  for (;;) {
+    size_t open = text.find('(', pos);
+    if (open == std::string_view::npos) {
+      out.append(text.substr(pos));
+      break;
+    }
+    out.append(text.substr(pos, open - pos));
+    size_t wordStart = out.rfind(' ');
+    wordStart = wordStart == std::string::npos ? 0 : wordStart + 1;
+    size_t close = std::string_view::npos;
+    int nest = 0;
+    for (size_t i = open; i < text.size(); ++i) {
+      if (text[i] == '(') {
+        ++nest;
+      } else if (text[i] == ')') {
+        if (--nest == 0) {
+          close = i;
+          break;
+        }
+      }
+    }
+    if (close == std::string_view::npos) return false;
+    cPlanPart part;
+    if (wordStart == out.size()) {
+      if (!ParseText(text.substr(open + 1, close - open - 1), depth + 1, plan, part.text)) return false;
+    } else {
+      if (out.compare(wordStart, std::string::npos, "rand") != 0) return false;
+      std::vector<std::string_view> args;
+      int d = 0;
+      size_t partStart = open + 1;
+      for (size_t i = open + 1; i < close; ++i) {
+        if (text[i] == '(') ++d;
+        else if (text[i] == ')') --d;
+        else if (text[i] == ',' && d == 0) {
+          args.push_back(text.substr(partStart, i - partStart));
+          partStart = i + 1;
+        }
+      }
+      args.push_back(text.substr(partStart, close - partStart));
+      if (args.size() != 2) return false;
+      if (!ParseText(args[0], depth + 1, plan, part.randA)) return false;
+      if (!ParseText(args[1], depth + 1, plan, part.randB)) return false;
+      out.resize(wordStart);
+    }
+    out += kPartMark;
+    parts.push_back(part);
+    pos = close + 1;
+  }
+  cPlanText t;
+  if (!TokeniseForPlan(out, t.tokens)) return false;
+  t.parts = std::move(parts);
+  t.flat = std::move(out);
+  t.scheduled = Schedule(t.tokens, t.ops);
+  if (!t.scheduled) t.ops.clear();
+  plan.texts[static_cast<size_t>(index)] = std::move(t);
+  return true;
+}
+
+std::shared_ptr<const cCodePlan> ParseCode(const std::string& text) {
+  auto plan = std::make_shared<cCodePlan>();
+  plan->source = text;
+  int index = 0;
+  plan->parsed = cEvaluator::ParseText(text, 1, *plan, index);
+  if (!plan->parsed) plan->texts.clear();
+  return plan;
+}
+
+bool RunsParsed(const cCodePlan& plan) { return plan.parsed; }
+
+int EvaluateCodeText(const std::string& text, cFlowChara* c, bool& error) {
   cEvaluator ev(c, g_pFlowWorld);
   int v = ev.Evaluate(text);
   error = ev.m_error;
   return v;
 }
 
-int RunCode(const std::string& text, cFlowChara* c) {
+namespace {
+
+int EvaluateWithPlan(const cCodePlan& plan, cFlowChara* c, bool& error) {
+  // Without a chara or a world the errors come from the text.
+  if (!plan.parsed || !c || !g_pFlowWorld) return EvaluateCodeText(plan.source, c, error);
+  cEvaluator ev(c, g_pFlowWorld);
+  int v = ev.EvaluatePlan(plan, 0);
+  error = ev.m_error;
+  return v;
+}
+
+int RunPlan(const cCodePlan& plan, cFlowChara* c) {
   int32_t hp = c ? c->Status(ST_HP, 0) : 0;
   int32_t sp = c ? c->Status(ST_SP, 0) : 0;
   bool error = false;
-  EvaluateCode(text, c, error);
+  EvaluateWithPlan(plan, c, error);
   if (error) return 0;
   if (c) {
     int32_t nhp = c->Status(ST_HP, 0);
@@ -499,6 +881,19 @@ int RunCode(const std::string& text, cFlowChara* c) {
     if (nsp != sp) c->StartGauge(1, nsp - sp);
   }
   return 1;
+}
+
+}  // namespace
+
+int EvaluateCode(const std::string& text, cFlowChara* c, bool& error) {
+  return EvaluateWithPlan(*ParseCode(text), c, error);
+}
+
+int RunCode(const std::string& text, cFlowChara* c) { return RunPlan(*ParseCode(text), c); }
+
+int RunCode(const std::string& text, cFlowChara* c, cCodeCache& cache) {
+  if (!cache.plan || cache.plan->source != text) cache.plan = ParseCode(text);
+  return RunPlan(*cache.plan, c);
 }
 
 }  // namespace k4

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/guarded.h"
+#include "flow/expr.h"
 #include "flow/flow_host.h"
 #include "flow/records.h"
 #include "stage/anime_player.h"
@@ -61,6 +62,7 @@ class cCmdRun {
   std::deque<std::pair<double, double>> aims;
   double dJumpSpeed = 0;      // kind 10
   int nJumpDuration = 0;      // kind 10: tenths of a second
+  cCodeCache code;            // kind 36: the code as read at its first run
 
   // Everything but the command, the duration and the derived values.
   void ResetRunState();
