@@ -22,8 +22,10 @@ class TracedChara : public FakeChara {
  public:
   Trace* trace = nullptr;
   std::string name;
+  bool quietHpSp = false;  // reads of hp and sp are not recorded
   int32_t Status(int s, int idx) const override {
-    trace->Add(StrPrintf("%s read %d:%d", name.c_str(), s, idx));
+    if (!(quietHpSp && (s == ST_HP || s == ST_SP)))
+      trace->Add(StrPrintf("%s read %d:%d", name.c_str(), s, idx));
     return FakeChara::Status(s, idx);
   }
   void StoreStatus(int s, int idx, int32_t v) override {
@@ -73,8 +75,18 @@ class TracedWorld : public FakeWorld {
   }
 };
 
+enum class Way {
+  kParsed,       // EvaluateCode
+  kText,         // EvaluateCodeText
+  kRun,          // RunCode (with its gauges)
+  kRunOnText,    // EvaluateCodeText with the gauges RunCode starts
+};
+
 // One evaluation of text in a fresh world; the outcome as lines of text.
-std::vector<std::string> Outcome(const std::string& text, bool withTarget, bool withHero, bool parsed) {
+// Who "tg" and "pl" are.
+enum class Cast { kOthers, kNoTarget, kNoHero, kSelf };
+
+std::vector<std::string> Outcome(const std::string& text, Cast cast, Way way) {
   Trace trace;
   TracedWorld world;
   world.trace = &trace;
@@ -88,13 +100,31 @@ std::vector<std::string> Outcome(const std::string& text, bool withTarget, bool 
   hero.name = "pl";
   hero.hero = true;
   other.st[ST_HP] = 8;
-  me.target = withTarget ? &other : nullptr;
-  world.hero = withHero ? &hero : nullptr;
+  me.target = cast == Cast::kNoTarget ? nullptr : cast == Cast::kSelf ? &me : &other;
+  world.hero = cast == Cast::kNoHero ? nullptr : cast == Cast::kSelf ? &me : &hero;
   CaptureHost host;
   SetHost(&host);
   g_pFlowWorld = &world;
   bool error = false;
-  int value = parsed ? EvaluateCode(text, &me, error) : EvaluateCodeText(text, &me, error);
+  int value = 0;
+  switch (way) {
+    case Way::kParsed: value = EvaluateCode(text, &me, error); break;
+    case Way::kText: value = EvaluateCodeText(text, &me, error); break;
+    case Way::kRun:
+      me.quietHpSp = true;
+      value = RunCode(text, &me);
+      break;
+    case Way::kRunOnText: {
+      me.quietHpSp = true;
+      int32_t hp = me.st[ST_HP], sp = me.st[ST_SP];
+      EvaluateCodeText(text, &me, error);
+      value = error ? 0 : 1;
+      if (!error && me.st[ST_HP] != hp) me.StartGauge(0, me.st[ST_HP] - hp);
+      if (!error && me.st[ST_SP] != sp) me.StartGauge(1, me.st[ST_SP] - sp);
+      error = false;
+      break;
+    }
+  }
   g_pFlowWorld = nullptr;
   SetHost(nullptr);
   trace.Add(StrPrintf("value %d%s", value, error ? " error" : ""));
@@ -103,10 +133,11 @@ std::vector<std::string> Outcome(const std::string& text, bool withTarget, bool 
 }
 
 void ExpectSameOutcome(const std::string& text) {
-  for (int variant = 0; variant < 3; ++variant) {
-    bool withTarget = variant != 1, withHero = variant != 2;
-    EXPECT_EQ(Outcome(text, withTarget, withHero, true), Outcome(text, withTarget, withHero, false))
-        << "text: \"" << text << "\" target " << withTarget << " hero " << withHero;
+  for (Cast cast : {Cast::kOthers, Cast::kNoTarget, Cast::kNoHero, Cast::kSelf}) {
+    EXPECT_EQ(Outcome(text, cast, Way::kParsed), Outcome(text, cast, Way::kText))
+        << "text: \"" << text << "\" cast " << static_cast<int>(cast);
+    EXPECT_EQ(Outcome(text, cast, Way::kRun), Outcome(text, cast, Way::kRunOnText))
+        << "run of \"" << text << "\" cast " << static_cast<int>(cast);
   }
 }
 
@@ -127,6 +158,8 @@ TEST(ExprPlanTest, ParsedCodeRunsAsTheText) {
       "C1 = 0 - (rand(1, 2) - rand(3, 4)) * (C2 + (S2 - 1))", "C1=5", "", " ", "C1",
       "C1 = \x01", "C1 = (\x01)", "C1 = 1 + (2 + (3 + (4 / 0)))", "C1 = (1 / 0) + (2 = 3)",
       "C1 = (5) = 3", "C1 = (tg.hp)", "C1 = rand(tg.hp, pl.hp)", "score = 3", "life = 0",
+      "hp = hp - 10", "C1 = (sp = 1)", "msp = 2", "mhp = 10", "tg.hp = tg.hp + 1", "pl.sp = 0", "hp = + 1",
+      "C1 = hp", "hp = hp",
   };
   for (const char* text : cases) ExpectSameOutcome(Utf8ToSjis(text));
   // The usual shapes do not fall back to the text.

@@ -130,6 +130,7 @@ struct cPlanToken {
   char op = 0;
   int32_t value = 0;
   int slot = -1;   // number: the value of part `slot` (-1: `value`)
+  int chara = -1;  // the chara looked up for "tg" or "pl" (-1: "my")
   int index = 0;
   int status = 0;
 };
@@ -155,6 +156,21 @@ struct cPlanText {
   // operator error can arise; otherwise the levels run as on the text.
   bool scheduled = false;
   std::vector<cPlanOp> ops;
+  // The results that hold the values of the parts (set with the steps).
+  std::vector<int> partResults;
+};
+
+// A step of the program a parsed line runs as: the parts, the look-ups of
+// "tg" and "pl" and the operations of all its texts, in the order Evaluate
+// takes them. Operands: >= 0 a token of the plan, -k-1 result k.
+struct cPlanStep {
+  enum eCode : uint8_t { LOOK_UP, OPERATE, RAND, VALUE, LEVELS };
+  eCode code = OPERATE;
+  char op = 0;
+  uint8_t object = OBJ_MY;  // LOOK_UP: OBJ_TG or OBJ_PL
+  int a = 0, b = 0;
+  int out = 0;              // the result (LOOK_UP: the chara)
+  int text = 0;             // the text (the text of an error; LEVELS: the text run by levels)
 };
 
 // Stands for a part's value in the flat text: no text of the code holds it.
@@ -166,6 +182,13 @@ struct cCodePlan {
   std::string source;
   bool parsed = false;            // false: run the text itself
   std::vector<cPlanText> texts;   // texts[0]: the line
+  std::vector<cPlanStep> steps;
+  std::vector<cPlanToken> tokens; // the operands of the steps
+  int results = 0;                // results and charas the steps use
+  int charas = 0;
+  int value = 0;                  // the result that is the value of the line
+  // A status that drives a gauge (hp, sp and their maximums) may be assigned.
+  bool gauges = true;
 };
 
 namespace {
@@ -400,15 +423,17 @@ class cEvaluator {
     return true;
   }
 
-  int32_t Read(const cToken& t) {
-    switch (t.kind) {
-      case TK_NUMBER: return t.value;
-      case TK_COMMON: return m_world->CommonVar(t.index);
-      case TK_STAGE: return m_world->StageVar(t.index);
-      case TK_CHARA: return t.chara->Status(t.status, t.index);
+  int32_t Read(const cToken& t) { return ReadValue(t.kind, t.value, t.index, t.status, t.chara); }
+
+  int32_t ReadValue(eTokKind kind, int32_t value, int index, int status, cFlowChara* chara) {
+    switch (kind) {
+      case TK_NUMBER: return value;
+      case TK_COMMON: return m_world->CommonVar(index);
+      case TK_STAGE: return m_world->StageVar(index);
+      case TK_CHARA: return chara->Status(status, index);
       case TK_SYSTEM:
-        if (t.status == SY_LIFE && m_world->InfiniteLives()) return 0;
-        return m_world->SystemValue(t.status);
+        if (status == SY_LIFE && m_world->InfiniteLives()) return 0;
+        return m_world->SystemValue(status);
       default: return 0;
     }
   }
@@ -466,14 +491,15 @@ class cEvaluator {
     static thread_local std::vector<cToken> s_tokens;
     s_tokens.clear();
     if (!Tokenise(text, s_tokens)) return 0;
-    return Reduce(s_tokens, cErrorText{&text, nullptr, nullptr});
+    return Reduce(s_tokens, cErrorText{&text, nullptr, nullptr, nullptr});
   }
 
   // The text a division by zero reports: the flat text of the run.
   struct cErrorText {
     const std::string* text;      // the text itself, or
     const cPlanText* plan;        // the parsed text with
-    const int32_t* values;        // the values of its parts
+    const int32_t* values;        // the values of its parts (or null:
+    const int32_t* results;       // the results of the program that hold them)
     std::string Make() const;
   };
 
@@ -520,6 +546,12 @@ class cEvaluator {
     int32_t a = Read(left);
     int32_t b = Read(right);
     r = 0;
+    if (op == '=') return Assign(left, b, r);
+    return Arithmetic(op, a, b, errorText, r);
+  }
+
+  // An operation other than the assignment on the values of its neighbours.
+  bool Arithmetic(char op, int32_t a, int32_t b, const cErrorText& errorText, int32_t& r) {
     switch (op) {
       case '+': r = Wrap(static_cast<long long>(a) + b); break;
       case '-': r = Wrap(static_cast<long long>(a) - b); break;
@@ -534,9 +566,6 @@ class cEvaluator {
         // INT_MIN / -1 overflows the processor's division: taken as wrapping.
         if (op == '/') r = Wrap(static_cast<long long>(a) / b);
         else r = static_cast<int32_t>(static_cast<long long>(a) % b);
-        break;
-      case '=':
-        if (!Assign(left, b, r)) return false;
         break;
       default:
         ReportError("%s", SJ("演算子のエラー（未定義？）"));
@@ -554,48 +583,90 @@ class cEvaluator {
   // a text is run by Evaluate on the text itself.
   static bool ParseText(std::string_view text, int depth, cCodePlan& plan, int& index);
 
-  // Runs the parsed text index of plan (as Evaluate runs the text itself).
-  int EvaluatePlan(const cCodePlan& plan, int index) {
-    if (m_error) return 0;
-    if (++m_depth > CODE_MAX_NESTING) {  // the parser leaves such texts to Evaluate
-      ReportError("%s", SJ("括弧の入れ子が深すぎます！"));
-      m_error = true;
-      --m_depth;
-      return 0;
+  // Runs the program of a parsed line (as Evaluate runs the text itself).
+  int RunProgram(const cCodePlan& plan) {
+    constexpr int kLocal = 32;
+    int32_t localResults[kLocal];
+    cFlowChara* localCharas[kLocal];
+    std::vector<int32_t> moreResults;
+    std::vector<cFlowChara*> moreCharas;
+    int32_t* results = localResults;
+    cFlowChara** charas = localCharas;
+    if (plan.results > kLocal) {
+      moreResults.resize(static_cast<size_t>(plan.results));
+      results = moreResults.data();
     }
-    const cPlanText& t = plan.texts[static_cast<size_t>(index)];
-    // Stage 1: the values of the parts, left to right.
-    static thread_local std::vector<int32_t> s_values;
-    const size_t base = s_values.size();
-    int result = 0;
-    bool ok = true;
-    for (const cPlanPart& part : t.parts) {
-      int32_t v;
-      if (part.randA < 0) {
-        v = EvaluatePlan(plan, part.text);
-        if (m_error) { ok = false; break; }
-      } else {
-        int a = EvaluatePlan(plan, part.randA);
-        if (m_error) { ok = false; break; }
-        int b = EvaluatePlan(plan, part.randB);
-        if (m_error) { ok = false; break; }
-        v = RandomBetween(*m_world, a, b);
+    if (plan.charas > kLocal) {
+      moreCharas.resize(static_cast<size_t>(plan.charas));
+      charas = moreCharas.data();
+    }
+    auto operand = [&](int ref) -> int32_t {
+      if (ref < 0) return results[-ref - 1];
+      const cPlanToken& p = plan.tokens[static_cast<size_t>(ref)];
+      return ReadValue(p.kind, p.value, p.index, p.status, p.chara >= 0 ? charas[p.chara] : m_my);
+    };
+    for (const cPlanStep& step : plan.steps) {
+      switch (step.code) {
+        case cPlanStep::LOOK_UP: {
+          cFlowChara* c = step.object == OBJ_TG ? m_my->Target() : m_world->Hero();
+          if (!c) {  // no target (no hero): the run ends without a report
+            Fail();
+            return 0;
+          }
+          charas[step.out] = c;
+          break;
+        }
+        case cPlanStep::OPERATE: {
+          int32_t a = operand(step.a);
+          int32_t b = operand(step.b);
+          int32_t r = 0;
+          if (step.op == '=') {
+            cToken left;  // a result is a number: no storage
+            left.value = a;
+            if (step.a >= 0) {
+              const cPlanToken& p = plan.tokens[static_cast<size_t>(step.a)];
+              left.kind = p.kind;
+              left.index = p.index;
+              left.status = p.status;
+              left.chara = p.chara >= 0 ? charas[p.chara] : m_my;
+            }
+            if (!Assign(left, b, r)) return 0;
+          } else if (!Arithmetic(step.op, a, b,
+                                 cErrorText{nullptr, &plan.texts[static_cast<size_t>(step.text)], nullptr, results},
+                                 r)) {
+            return 0;
+          }
+          results[step.out] = r;
+          break;
+        }
+        case cPlanStep::RAND: {
+          int32_t a = operand(step.a);
+          int32_t b = operand(step.b);
+          results[step.out] = RandomBetween(*m_world, a, b);
+          break;
+        }
+        case cPlanStep::VALUE: results[step.out] = operand(step.a); break;
+        case cPlanStep::LEVELS: {
+          const cPlanText& t = plan.texts[static_cast<size_t>(step.text)];
+          std::vector<int32_t> values(t.partResults.size());
+          for (size_t k = 0; k < values.size(); ++k) values[k] = operand(t.partResults[k]);
+          static thread_local std::vector<cToken> s_tokens;
+          s_tokens.resize(t.tokens.size());
+          if (!Resolve(t, values.data(), s_tokens.data())) return 0;
+          int32_t v = Reduce(s_tokens, cErrorText{nullptr, &t, values.data(), nullptr});
+          if (m_error) return 0;
+          results[step.out] = v;
+          break;
+        }
       }
-      s_values.push_back(v);
     }
-    if (ok) result = FlatPlan(t, s_values.data() + base);
-    s_values.resize(base);
-    --m_depth;
-    return m_error ? 0 : result;
+    return operand(plan.value);
   }
 
  private:
-  // Stage 2 of a parsed text: the tokens take their storage (the objects "tg"
-  // and "pl" end the run silently when there is none), then the levels.
-  int FlatPlan(const cPlanText& t, const int32_t* values) {
-    static thread_local std::vector<cToken> s_tokens;
-    std::vector<cToken>& tokens = s_tokens;
-    tokens.resize(t.tokens.size());
+  // The tokens of a parsed text with their storage; false when "tg" or "pl"
+  // has none (the run ends silently).
+  bool Resolve(const cPlanText& t, const int32_t* values, cToken* tokens) {
     for (size_t i = 0; i < t.tokens.size(); ++i) {
       const cPlanToken& p = t.tokens[i];
       cToken& k = tokens[i];
@@ -609,35 +680,17 @@ class cEvaluator {
         k.chara = m_my->Target();
         if (!k.chara) {
           Fail();
-          return 0;
+          return false;
         }
       } else if (p.object == OBJ_PL) {
         k.chara = m_world->Hero();
         if (!k.chara) {
           Fail();
-          return 0;
+          return false;
         }
       }
     }
-    const cErrorText errorText{nullptr, &t, values};
-    if (!t.scheduled) return Reduce(tokens, errorText);
-    // The operations in the order the levels take them.
-    static thread_local std::vector<cToken> s_results;
-    s_results.resize(t.ops.size());
-    int32_t last = 0;
-    for (size_t k = 0; k < t.ops.size(); ++k) {
-      const cPlanOp& o = t.ops[k];
-      const cToken& left = o.left >= 0 ? tokens[static_cast<size_t>(o.left)] : s_results[static_cast<size_t>(-o.left - 1)];
-      const cToken& right =
-          o.right >= 0 ? tokens[static_cast<size_t>(o.right)] : s_results[static_cast<size_t>(-o.right - 1)];
-      if (!Operate(o.op, left, right, errorText, last)) return 0;
-      cToken& out = s_results[k];
-      out.kind = TK_NUMBER;
-      out.value = last;
-    }
-    if (!t.ops.empty()) return last;
-    if (tokens.empty()) return 0;
-    return Read(tokens.back());
+    return true;
   }
 };
 
@@ -648,8 +701,12 @@ std::string cEvaluator::cErrorText::Make() const {
   std::string out;
   size_t k = 0;
   for (char ch : plan->flat) {
-    if (ch == kPartMark) out += std::to_string(values[k++]);
-    else out += ch;
+    if (ch != kPartMark) {
+      out += ch;
+      continue;
+    }
+    out += std::to_string(values ? values[k] : results[-plan->partResults[k] - 1]);
+    ++k;
   }
   return out;
 }
@@ -839,12 +896,107 @@ bool cEvaluator::ParseText(std::string_view text, int depth, cCodePlan& plan, in
   return true;
 }
 
+namespace {
+
+int NewResult(cCodePlan& plan) { return -(plan.results++) - 1; }
+
+// Appends the steps of text ti (its parts first); gives the result that holds its value.
+int EmitText(cCodePlan& plan, int ti) {
+  std::vector<int> partResults;
+  for (const cPlanPart part : plan.texts[static_cast<size_t>(ti)].parts) {
+    if (part.randA < 0) {
+      partResults.push_back(EmitText(plan, part.text));
+      continue;
+    }
+    cPlanStep step;
+    step.code = cPlanStep::RAND;
+    step.a = EmitText(plan, part.randA);
+    step.b = EmitText(plan, part.randB);
+    int out = NewResult(plan);
+    step.out = -out - 1;
+    plan.steps.push_back(step);
+    partResults.push_back(out);
+  }
+  cPlanText& t = plan.texts[static_cast<size_t>(ti)];
+  t.partResults = partResults;
+  if (!t.scheduled) {
+    // Operator errors to come: the levels run on the tokens as on the text.
+    cPlanStep step;
+    step.code = cPlanStep::LEVELS;
+    step.text = ti;
+    int out = NewResult(plan);
+    step.out = -out - 1;
+    plan.steps.push_back(step);
+    for (const cPlanToken& k : t.tokens)
+      if (k.kind == TK_CHARA && (k.status == ST_HP || k.status == ST_SP || k.status == ST_MHP || k.status == ST_MSP))
+        plan.gauges = true;
+    return out;
+  }
+  // Stage 2: the look-ups in the order of the tokens, then the operations.
+  std::vector<int> operands(t.tokens.size());
+  for (size_t i = 0; i < t.tokens.size(); ++i) {
+    cPlanToken k = t.tokens[i];
+    if (k.object == OBJ_TG || k.object == OBJ_PL) {
+      cPlanStep step;
+      step.code = cPlanStep::LOOK_UP;
+      step.object = k.object;
+      step.out = k.chara = plan.charas++;
+      plan.steps.push_back(step);
+    }
+    if (k.slot >= 0) {
+      operands[i] = partResults[static_cast<size_t>(k.slot)];
+    } else {
+      operands[i] = static_cast<int>(plan.tokens.size());
+      plan.tokens.push_back(k);
+    }
+  }
+  const int first = plan.results;
+  int last = 0;
+  for (const cPlanOp& o : t.ops) {
+    cPlanStep step;
+    step.code = cPlanStep::OPERATE;
+    step.op = o.op;
+    step.text = ti;
+    step.a = o.left >= 0 ? operands[static_cast<size_t>(o.left)] : -(first + (-o.left - 1)) - 1;
+    step.b = o.right >= 0 ? operands[static_cast<size_t>(o.right)] : -(first + (-o.right - 1)) - 1;
+    last = NewResult(plan);
+    step.out = -last - 1;
+    plan.steps.push_back(step);
+    if (o.op == '=' && o.left >= 0) {
+      const cPlanToken& k = t.tokens[static_cast<size_t>(o.left)];
+      if (k.kind == TK_CHARA && (k.status == ST_HP || k.status == ST_SP || k.status == ST_MHP || k.status == ST_MSP))
+        plan.gauges = true;
+    }
+  }
+  if (!t.ops.empty()) return last;
+  // No operation: the value is the last token, read at this point (0 without tokens).
+  cPlanStep step;
+  step.code = cPlanStep::VALUE;
+  if (t.tokens.empty()) {
+    step.a = static_cast<int>(plan.tokens.size());
+    plan.tokens.push_back(cPlanToken{});
+  } else {
+    step.a = operands.back();
+  }
+  int out = NewResult(plan);
+  step.out = -out - 1;
+  plan.steps.push_back(step);
+  return out;
+}
+
+}  // namespace
+
 std::shared_ptr<const cCodePlan> ParseCode(const std::string& text) {
   auto plan = std::make_shared<cCodePlan>();
   plan->source = text;
   int index = 0;
   plan->parsed = cEvaluator::ParseText(text, 1, *plan, index);
-  if (!plan->parsed) plan->texts.clear();
+  if (plan->parsed) {
+    plan->gauges = false;
+    plan->value = EmitText(*plan, 0);
+  } else {
+    plan->texts.clear();
+  }
   return plan;
 }
 
@@ -863,18 +1015,20 @@ int EvaluateWithPlan(const cCodePlan& plan, cFlowChara* c, bool& error) {
   // Without a chara or a world the errors come from the text.
   if (!plan.parsed || !c || !g_pFlowWorld) return EvaluateCodeText(plan.source, c, error);
   cEvaluator ev(c, g_pFlowWorld);
-  int v = ev.EvaluatePlan(plan, 0);
+  int v = ev.RunProgram(plan);
   error = ev.m_error;
   return v;
 }
 
 int RunPlan(const cCodePlan& plan, cFlowChara* c) {
-  int32_t hp = c ? c->Status(ST_HP, 0) : 0;
-  int32_t sp = c ? c->Status(ST_SP, 0) : 0;
+  // A line that assigns no hp, sp or maximum changes no gauge.
+  const bool gauges = c && plan.gauges;
+  int32_t hp = gauges ? c->Status(ST_HP, 0) : 0;
+  int32_t sp = gauges ? c->Status(ST_SP, 0) : 0;
   bool error = false;
   EvaluateWithPlan(plan, c, error);
   if (error) return 0;
-  if (c) {
+  if (gauges) {
     int32_t nhp = c->Status(ST_HP, 0);
     int32_t nsp = c->Status(ST_SP, 0);
     if (nhp != hp) c->StartGauge(0, nhp - hp);
