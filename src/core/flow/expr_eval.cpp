@@ -547,11 +547,13 @@ class cEvaluator {
     int32_t b = Read(right);
     r = 0;
     if (op == '=') return Assign(left, b, r);
-    return Arithmetic(op, a, b, errorText, r);
+    return Arithmetic(op, a, b, [&errorText] { return errorText.Make(); }, r);
   }
 
   // An operation other than the assignment on the values of its neighbours.
-  bool Arithmetic(char op, int32_t a, int32_t b, const cErrorText& errorText, int32_t& r) {
+  // textOfError gives the text a division by zero reports.
+  template <class TextOfError>
+  bool Arithmetic(char op, int32_t a, int32_t b, const TextOfError& textOfError, int32_t& r) {
     switch (op) {
       case '+': r = Wrap(static_cast<long long>(a) + b); break;
       case '-': r = Wrap(static_cast<long long>(a) - b); break;
@@ -559,7 +561,7 @@ class cEvaluator {
       case '/':
       case '%':
         if (b == 0) {
-          ReportError(SJ("0除算が行われました！(%s)"), errorText.Make().c_str());
+          ReportError(SJ("0除算が行われました！(%s)"), textOfError().c_str());
           Fail();
           return false;
         }
@@ -632,7 +634,11 @@ class cEvaluator {
             }
             if (!Assign(left, b, r)) return 0;
           } else if (!Arithmetic(step.op, a, b,
-                                 cErrorText{nullptr, &plan.texts[static_cast<size_t>(step.text)], nullptr, results},
+                                 [&] {
+                                   return cErrorText{nullptr, &plan.texts[static_cast<size_t>(step.text)], nullptr,
+                                                     results}
+                                       .Make();
+                                 },
                                  r)) {
             return 0;
           }
