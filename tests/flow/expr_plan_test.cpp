@@ -220,6 +220,16 @@ TEST(ExprPlanTest, ACachedPlanFollowsAChangedText) {
   EXPECT_EQ(RunCode("C1 = C1 * 10", &me, cache), 1);
   EXPECT_EQ(world.common[1], 20);
   EXPECT_NE(cache.plan, first);
+  // A text changed in place, with its length kept.
+  std::string text = "C2 = 1";
+  EXPECT_EQ(RunCode(text, &me, cache), 1);
+  text[5] = '7';
+  EXPECT_EQ(RunCode(text, &me, cache), 1);
+  EXPECT_EQ(world.common[2], 7);
+  // Commands with the same text share the plan.
+  cCodeCache other;
+  EXPECT_EQ(RunCode(text, &me, other), 1);
+  EXPECT_EQ(other.plan, cache.plan);
   g_pFlowWorld = nullptr;
 }
 

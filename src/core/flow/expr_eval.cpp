@@ -1,11 +1,13 @@
 // The expression language: substitution of parentheses and function calls,
 // then the flat evaluation by operator levels.
 #include <climits>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/log.h"
@@ -1051,8 +1053,29 @@ int EvaluateCode(const std::string& text, cFlowChara* c, bool& error) {
 
 int RunCode(const std::string& text, cFlowChara* c) { return RunPlan(*ParseCode(text), c); }
 
+namespace {
+
+// Commands with the same text share one plan: read once, and few plans to
+// keep at hand while hundreds of charas run the same lines. The table starts
+// over when it holds kSharedPlans texts (a plan lives on with its users).
+constexpr size_t kSharedPlans = 1024;
+
+std::shared_ptr<const cCodePlan> SharedPlan(const std::string& text) {
+  static std::mutex s_mutex;
+  static std::unordered_map<std::string, std::shared_ptr<const cCodePlan>> s_plans;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  auto it = s_plans.find(text);
+  if (it != s_plans.end()) return it->second;
+  if (s_plans.size() >= kSharedPlans) s_plans.clear();
+  std::shared_ptr<const cCodePlan> plan = ParseCode(text);
+  s_plans.emplace(text, plan);
+  return plan;
+}
+
+}  // namespace
+
 int RunCode(const std::string& text, cFlowChara* c, cCodeCache& cache) {
-  if (!cache.plan || cache.plan->source != text) cache.plan = ParseCode(text);
+  if (!cache.plan || cache.plan->source != text) cache.plan = SharedPlan(text);
   return RunPlan(*cache.plan, c);
 }
 

@@ -121,6 +121,9 @@ struct cFlowRunSet {
   int nNextSerial = 0;
   // Bit k set: some flow of the chara has trigger k (rebuilt with the list).
   uint32_t nTriggerMask = 0;
+  // Bit k set: every flow with trigger k was tried this frame, so that trigger
+  // starts nothing more until the marks are cleared (without multiple firing).
+  uint32_t nTriedMask = 0;
   int bReleasedAny = 0;
   int bDeletedAny = 0;
   int bStepping = 0;          // the chara's flows are being stepped
@@ -150,6 +153,9 @@ void RefreshTriggerMask(cFlowRunSet& set);
 inline bool HasTrigger(const cFlowRunSet& set, int kind) {
   return kind >= 0 && kind < 32 && (set.nTriggerMask >> kind & 1u) != 0;
 }
+// Whether FireTrigger(kind) could start a flow of the set now (false: it
+// would do nothing).
+bool TriggerMayStart(const cFlowRunSet& set, int kind);
 // Appends (or inserts before index at) a run of flow f.
 cFlowRun& AddFlowRun(cFlowChara& c, const cFlow& f, int mirrored, int at = -1);
 

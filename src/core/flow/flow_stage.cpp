@@ -533,7 +533,7 @@ void InstallFlowRuntime() {
   g_flowBridge.fireTrigger = [](cChara& c, int kind, cChara*) {
     // Most triggers find no flow to start: leave at once unless the wall flag is concerned.
     const bool wall = kind == TRIG_BLOCK_LEFT || kind == TRIG_BLOCK_RIGHT || kind == TRIG_BLOCKCHARA_HIT;
-    if (!wall && c.flows && !HasTrigger(*c.flows, kind)) return;
+    if (!wall && c.flows && !TriggerMayStart(*c.flows, kind)) return;
     cFlowChara* fc = FlowCharaOf(&c);
     auto* sc = static_cast<cStageFlowChara*>(fc);
     if (kind == TRIG_BLOCK_LEFT || kind == TRIG_BLOCK_RIGHT) sc->m_bWall = true;
