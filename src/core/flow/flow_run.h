@@ -108,17 +108,9 @@ struct cFlowOverlay {
   cAnimePlayer player;
 };
 
-// The flow state of one chara.
+// The flow state of one chara. What every sub-step reads (the trigger marks,
+// the flags, the runs) comes first.
 struct cFlowRunSet {
-  std::vector<cFlowRun> runs;
-  // The chara's scale value k of (base + factor × k), fixed at creation.
-  int nScaleValue = 1;
-  // Animation overlays in the order they were started.
-  std::vector<cFlowOverlay> overlays;
-  cGuardedVector<uint8_t> groupRunning = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
-  cGuardedVector<uint8_t> groupReleased = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
-  cGuardedVector<uint8_t> groupStarted = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
-  int nNextSerial = 0;
   // Bit k set: some flow of the chara has trigger k (rebuilt with the list).
   uint32_t nTriggerMask = 0;
   // Bit k set: every flow with trigger k was tried this frame, so that trigger
@@ -127,6 +119,18 @@ struct cFlowRunSet {
   int bReleasedAny = 0;
   int bDeletedAny = 0;
   int bStepping = 0;          // the chara's flows are being stepped
+  // The chara's scale value k of (base + factor × k), fixed at creation.
+  int nScaleValue = 1;
+  // Adapter of the stage's chara (set by the stage glue; tests leave it empty).
+  // It touches nothing of the set when it goes.
+  std::unique_ptr<cFlowChara> pHost;
+  std::vector<cFlowRun> runs;
+  // Animation overlays in the order they were started.
+  std::vector<cFlowOverlay> overlays;
+  cGuardedVector<uint8_t> groupRunning = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
+  cGuardedVector<uint8_t> groupReleased = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
+  cGuardedVector<uint8_t> groupStarted = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
+  int nNextSerial = 0;
   // Flows added by item effects (owned here; runs point into them).
   std::list<cFlow> addedFlows;
   // Item-effect flow additions queued while the flows were stepped.
@@ -136,8 +140,6 @@ struct cFlowRunSet {
     int id = 0;
   };
   std::vector<cPendingAdd> pendingAdds;
-  // Adapter of the stage's chara (set by the stage glue; tests leave it empty).
-  std::unique_ptr<cFlowChara> pHost;
 };
 
 // The chara and the flow being stepped (read by the commands).
