@@ -73,11 +73,6 @@ void ResetFrameMarks(cFlowChara& c) {
   for (auto& g : set.groupStarted) g = 0;
 }
 
-bool TriggerMayStart(const cFlowRunSet& set, int kind) {
-  if (!HasTrigger(set, kind)) return false;
-  return g_systemSettings.bMultiTrigger || (set.nTriedMask >> kind & 1u) == 0;
-}
-
 void FireTrigger(cFlowChara& c, int kind) {
   cFlowRunSet& set = c.Flows();
   if (!TriggerMayStart(set, kind)) return;

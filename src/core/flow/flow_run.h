@@ -14,6 +14,7 @@
 #include "flow/expr.h"
 #include "flow/flow_host.h"
 #include "flow/records.h"
+#include "modes/system_settings.h"
 #include "stage/anime_player.h"
 
 namespace k4 {
@@ -157,7 +158,10 @@ inline bool HasTrigger(const cFlowRunSet& set, int kind) {
 }
 // Whether FireTrigger(kind) could start a flow of the set now (false: it
 // would do nothing).
-bool TriggerMayStart(const cFlowRunSet& set, int kind);
+inline bool TriggerMayStart(const cFlowRunSet& set, int kind) {
+  if (!HasTrigger(set, kind)) return false;
+  return g_systemSettings.bMultiTrigger || (set.nTriedMask >> kind & 1u) == 0;
+}
 // Appends (or inserts before index at) a run of flow f.
 cFlowRun& AddFlowRun(cFlowChara& c, const cFlow& f, int mirrored, int at = -1);
 
