@@ -1,8 +1,12 @@
 // The code command's expression language on arbitrary text: must end without a
-// crash or a hang, whatever the nesting of parentheses.
+// crash or a hang, whatever the nesting of parentheses; and the parsed form of
+// the text must give what the evaluation on the text itself gives (the value,
+// the error boxes, every variable, status and the generator).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/host.h"
 #include "flow/expr.h"
@@ -15,7 +19,11 @@ using namespace k4;
 
 class QuietHost : public cHost {
  public:
-  int MessageBox(const char*, const char*, uint32_t) override { return 1; }
+  std::vector<std::string> boxes;
+  int MessageBox(const char* text, const char*, uint32_t) override {
+    boxes.emplace_back(text);
+    return 1;
+  }
 };
 
 class Chara : public cFlowChara {
@@ -71,17 +79,40 @@ class World : public cFlowWorld {
   const cInputState& Input(int) override { return *input; }
 };
 
+// One evaluation on a fresh world: the outcome as bytes to compare.
+std::string Outcome(const std::string& text, bool withTarget, bool parsed) {
+  static QuietHost host;
+  host.boxes.clear();
+  World world;
+  Chara me, other, hero;
+  me.target = withTarget ? &other : nullptr;
+  world.hero = &hero;
+  SetHost(&host);
+  g_pFlowWorld = &world;
+  bool error = false;
+  int value = parsed ? EvaluateCode(text, &me, error) : EvaluateCodeText(text, &me, error);
+  g_pFlowWorld = nullptr;
+  std::string out;
+  auto add = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+  add(&value, sizeof value);
+  add(&error, sizeof error);
+  for (const Chara* c : {&me, &other, &hero}) {
+    add(c->st, sizeof c->st);
+    add(c->vars, sizeof c->vars);
+  }
+  add(world.common, sizeof world.common);
+  add(world.stage, sizeof world.stage);
+  add(world.sys, sizeof world.sys);
+  add(&world.seed, sizeof world.seed);
+  for (const std::string& box : host.boxes) out += box + '\n';
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietHost host;
-  static World world;
-  static Chara me, other, hero;
-  SetHost(&host);
-  me.target = (size & 1) ? &other : nullptr;
-  world.hero = &hero;
-  g_pFlowWorld = &world;
-  RunCode(std::string(reinterpret_cast<const char*>(data), size), &me);
-  g_pFlowWorld = nullptr;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const bool withTarget = (size & 1) != 0;
+  if (Outcome(text, withTarget, true) != Outcome(text, withTarget, false)) __builtin_trap();
   return 0;
 }

@@ -310,6 +310,30 @@ TEST_F(FlowModelTest, TriedOncePerFrameUnlessSeveralAttemptsAreAllowed) {
   EXPECT_TRUE(Run(0).bRunning);
 }
 
+// Once every flow of a trigger was tried, firing it again in the frame does
+// nothing; a flow added in the frame and the next frame's marks bring it back.
+TEST_F(FlowModelTest, FlowsAddedInTheFrameAndTheNextFrameAreTriedAgain) {
+  cFlow f = MakeFlow(0, {Cmd(1, 1)});
+  f.vConds.push_back(VarCond(2, 0, 0, 1));  // S0 = 1
+  defs.push_back(f);
+  Build();
+  ResetFrameMarks(c);
+  FireTrigger(c, 0);  // tried, fails
+  world.stage[0] = 1;
+  FireTrigger(c, 0);
+  EXPECT_FALSE(Run(0).bRunning);
+  c.flows.addedFlows.push_back(MakeFlow(0, {Cmd(1, 1)}));
+  AddFlowRun(c, c.flows.addedFlows.back(), 0);
+  FireTrigger(c, 0);
+  EXPECT_FALSE(Run(0).bRunning);
+  EXPECT_TRUE(Run(1).bRunning);
+  FireTrigger(c, 0);
+  EXPECT_FALSE(Run(0).bRunning);
+  ResetFrameMarks(c);
+  FireTrigger(c, 0);
+  EXPECT_TRUE(Run(0).bRunning);
+}
+
 TEST_F(FlowModelTest, KeySequenceWithGap) {
   // Right, then button 1.
   cFlow f = MakeFlow(0, {Code("C1 = C1 + 1")});

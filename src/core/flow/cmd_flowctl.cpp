@@ -110,7 +110,7 @@ int ExecItemGet(cFlowChara&, cFlowRun*, cCmdRun& e) {
 }
 
 int ExecCode(cFlowChara& c, cFlowRun*, cCmdRun& e) {
-  RunCode(e.pCmd->szText, &c);
+  RunCode(e.pCmd->szText, &c, e.code);
   return 0;
 }
 

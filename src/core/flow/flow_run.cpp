@@ -41,6 +41,7 @@ cFlowRun& AddFlowRun(cFlowChara& c, const cFlow& f, int mirrored, int at) {
   size_t pos = set.runs.size();
   if (at >= 0 && static_cast<size_t>(at) < set.runs.size()) pos = static_cast<size_t>(at);
   set.runs.insert(set.runs.begin() + static_cast<long>(pos), std::move(q));
+  set.nTriedMask = 0;  // the new run is not tried yet
   for (size_t i = 0; i < set.runs.size(); ++i) set.runs[i].nIndex = static_cast<int>(i);
   RefreshTriggerMask(set);
   return set.runs[pos];
@@ -68,14 +69,16 @@ void ResetFrameMarks(cFlowChara& c) {
     q.bTried = 0;
     q.bStartedThisFrame = 0;
   }
+  set.nTriedMask = 0;
   for (auto& g : set.groupStarted) g = 0;
 }
 
 void FireTrigger(cFlowChara& c, int kind) {
   cFlowRunSet& set = c.Flows();
-  if (!HasTrigger(set, kind)) return;
+  if (!TriggerMayStart(set, kind)) return;
   cFlowChara* savedChara = g_pFlowChara;
   g_pFlowChara = &c;
+  bool started = false;
   for (size_t i = 0; i < set.runs.size(); ++i) {
     cFlowRun& q = set.runs[i];
     if (q.Trigger() != kind) continue;
@@ -116,7 +119,10 @@ void FireTrigger(cFlowChara& c, int kind) {
     }
     q.nStartDir = g_pFlowWorld ? g_pFlowWorld->Input(c.IsPlayerOperated() ? c.PlayerNo() : 0).CurrentDirPattern() : 0;
     StartFlow(c, q);
+    started = true;
   }
+  // Without a start the list is as it was: every flow of this trigger is tried now.
+  if (!g_systemSettings.bMultiTrigger && !started) set.nTriedMask |= 1u << kind;
   g_pFlowChara = savedChara;
 }
 

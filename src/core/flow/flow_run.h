@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/guarded.h"
+#include "flow/expr.h"
 #include "flow/flow_host.h"
 #include "flow/records.h"
+#include "modes/system_settings.h"
 #include "stage/anime_player.h"
 
 namespace k4 {
@@ -61,6 +63,7 @@ class cCmdRun {
   std::deque<std::pair<double, double>> aims;
   double dJumpSpeed = 0;      // kind 10
   int nJumpDuration = 0;      // kind 10: tenths of a second
+  cCodeCache code;            // kind 36: the code as read at its first run
 
   // Everything but the command, the duration and the derived values.
   void ResetRunState();
@@ -106,22 +109,29 @@ struct cFlowOverlay {
   cAnimePlayer player;
 };
 
-// The flow state of one chara.
+// The flow state of one chara. What every sub-step reads (the trigger marks,
+// the flags, the runs) comes first.
 struct cFlowRunSet {
-  std::vector<cFlowRun> runs;
+  // Bit k set: some flow of the chara has trigger k (rebuilt with the list).
+  uint32_t nTriggerMask = 0;
+  // Bit k set: every flow with trigger k was tried this frame, so that trigger
+  // starts nothing more until the marks are cleared (without multiple firing).
+  uint32_t nTriedMask = 0;
+  int bReleasedAny = 0;
+  int bDeletedAny = 0;
+  int bStepping = 0;          // the chara's flows are being stepped
   // The chara's scale value k of (base + factor × k), fixed at creation.
   int nScaleValue = 1;
+  // Adapter of the stage's chara (set by the stage glue; tests leave it empty).
+  // It touches nothing of the set when it goes.
+  std::unique_ptr<cFlowChara> pHost;
+  std::vector<cFlowRun> runs;
   // Animation overlays in the order they were started.
   std::vector<cFlowOverlay> overlays;
   cGuardedVector<uint8_t> groupRunning = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
   cGuardedVector<uint8_t> groupReleased = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
   cGuardedVector<uint8_t> groupStarted = cGuardedVector<uint8_t>(FLOW_GROUPS, 0);
   int nNextSerial = 0;
-  // Bit k set: some flow of the chara has trigger k (rebuilt with the list).
-  uint32_t nTriggerMask = 0;
-  int bReleasedAny = 0;
-  int bDeletedAny = 0;
-  int bStepping = 0;          // the chara's flows are being stepped
   // Flows added by item effects (owned here; runs point into them).
   std::list<cFlow> addedFlows;
   // Item-effect flow additions queued while the flows were stepped.
@@ -131,8 +141,6 @@ struct cFlowRunSet {
     int id = 0;
   };
   std::vector<cPendingAdd> pendingAdds;
-  // Adapter of the stage's chara (set by the stage glue; tests leave it empty).
-  std::unique_ptr<cFlowChara> pHost;
 };
 
 // The chara and the flow being stepped (read by the commands).
@@ -147,6 +155,12 @@ void RefreshTriggerMask(cFlowRunSet& set);
 // Whether any flow of the set can answer trigger kind.
 inline bool HasTrigger(const cFlowRunSet& set, int kind) {
   return kind >= 0 && kind < 32 && (set.nTriggerMask >> kind & 1u) != 0;
+}
+// Whether FireTrigger(kind) could start a flow of the set now (false: it
+// would do nothing).
+inline bool TriggerMayStart(const cFlowRunSet& set, int kind) {
+  if (!HasTrigger(set, kind)) return false;
+  return g_systemSettings.bMultiTrigger || (set.nTriedMask >> kind & 1u) == 0;
 }
 // Appends (or inserts before index at) a run of flow f.
 cFlowRun& AddFlowRun(cFlowChara& c, const cFlow& f, int mirrored, int at = -1);

@@ -533,7 +533,7 @@ void InstallFlowRuntime() {
   g_flowBridge.fireTrigger = [](cChara& c, int kind, cChara*) {
     // Most triggers find no flow to start: leave at once unless the wall flag is concerned.
     const bool wall = kind == TRIG_BLOCK_LEFT || kind == TRIG_BLOCK_RIGHT || kind == TRIG_BLOCKCHARA_HIT;
-    if (!wall && c.flows && !HasTrigger(*c.flows, kind)) return;
+    if (!wall && c.flows && !TriggerMayStart(*c.flows, kind)) return;
     cFlowChara* fc = FlowCharaOf(&c);
     auto* sc = static_cast<cStageFlowChara*>(fc);
     if (kind == TRIG_BLOCK_LEFT || kind == TRIG_BLOCK_RIGHT) sc->m_bWall = true;
@@ -545,6 +545,14 @@ void InstallFlowRuntime() {
   };
   g_flowBridge.stepFlows = [](cChara& c, int dying) {
     cFlowChara* fc = FlowCharaOf(&c);
+    const cFlowRunSet& set = *c.flows;
+    if (set.runs.empty() && set.overlays.empty() && !set.bDeletedAny && !set.bReleasedAny) {
+      // Nothing to step: what StepFlows does for such a chara, without the calls.
+      auto* sc = static_cast<cStageFlowChara*>(fc);
+      if (!c.movedThisSubStep && c.inertiaX == 0 && c.inertiaY == 0) sc->cStageFlowChara::SetAction(c.flying ? 2 : 0);
+      sc->cStageFlowChara::ClearWallHit();
+      return c.hp <= 0 ? 1 : 0;
+    }
     int r = StepFlows(*fc, dying);
     fc->ClearWallHit();
     return r;

@@ -1,0 +1,235 @@
+// Fingerprint of the flows stress stage: plays the stage of bench_stage_flows
+// (300 charas with their flows, hit-test level 10) for a number of frames and
+// prints a hash of every chara's position, motion, statuses, flags, variables
+// and flow state, the stage and common variables and the random state. Two
+// builds that play the stage alike print the same line, so a change that
+// should keep the simulation as it was is checked by comparing the output.
+// Usage: bench_flows_fingerprint [frames] [charas] [flows 0/1]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "bench_stages.h"
+
+#include "app/clock.h"
+#include "app/config.h"
+#include "app/fade.h"
+#include "app/frame_hooks.h"
+#include "app/frame_timer.h"
+#include "app/log.h"
+#include "app/scene.h"
+#include "app/shell.h"
+#include "data/stage.h"
+#include "flow/flow_run.h"
+#include "flow/flow_stage.h"
+#include "input/input_devices.h"
+#include "input/input_state.h"
+#include "modes/game_record.h"
+#include "modes/system_settings.h"
+#include "stage/chara.h"
+#include "stage/stage.h"
+#include "stage/stage_options.h"
+
+namespace {
+
+using namespace k4;
+
+// The flows of the stage: as bench/stage_flows.cpp gives them.
+cCommand Command(int kind, int duration, int wait) {
+  cCommand c;
+  c.nKind = static_cast<uint8_t>(kind);
+  c.nDurationBase = static_cast<int16_t>(duration);
+  c.nWaitMode = static_cast<uint8_t>(wait);
+  return c;
+}
+
+cCommand Move(int kind, int duration, int wait, int direction, int speed) {
+  cCommand c = Command(kind, duration, wait);
+  c.pMove = std::make_shared<cEdMove>();
+  c.pMove->nDirection = static_cast<uint8_t>(direction);
+  c.pMove->nSpeedBase = static_cast<int16_t>(speed);
+  return c;
+}
+
+void GiveFlows(cCharaData& c, int i) {
+  cFlow f;
+  f.nTrigger = 0;
+  if (c.nFlying) {
+    f.vCommands.push_back(Move(2, 10, 0, 10 - 2 * (i % 2), 15));
+    f.vCommands.push_back(Move(2, 10, 0, 11 - 2 * (i % 2), 15));
+  } else {
+    f.vCommands.push_back(Move(3, 20, 0, 0, 15));
+  }
+  cCommand code = Command(36, 0, 0);
+  code.szText = "v1 = v1 + 1";
+  f.vCommands.push_back(code);
+  c.vFlows.push_back(f);
+  cFlow cond;
+  cond.nTrigger = 0;
+  cond.nGroup = 1;
+  cFlowCond k;
+  k.nKind = 4;
+  k.nItem = ST_HP;
+  k.nOperator = 2;
+  k.nValue = 50;
+  k.bPercent = 1;
+  cond.vConds.push_back(k);
+  cCommand target = Command(21, 0, 0);
+  target.vParams.resize(10, 0);
+  cond.vCommands.push_back(target);
+  cCommand code2 = Command(36, 2, 0);
+  code2.szText = "S1 = S1 + (tg.hp - 5) * 2";
+  cond.vCommands.push_back(code2);
+  c.vFlows.push_back(cond);
+}
+
+cStageData StressStage(int charas, bool withFlows) {
+  cStageData s = k4bench::StressStage(charas);
+  cFlow walk;
+  walk.nTrigger = 0;
+  walk.bKeyRepeat = 1;
+  cFlowKey key;
+  key.bAnyDuration = 1;
+  key.vKeys.resize(19, 0);
+  key.vKeys[2] = 1;
+  walk.vKeys.push_back(key);
+  walk.vCommands.push_back(Move(2, 0, 0, 3, 20));
+  s.vCharas[0].vFlows.push_back(walk);
+  if (withFlows)
+    for (int i = 0; i < charas; ++i) GiveFlows(s.vCharas[i + 1], i);
+  s.Normalise();
+  return s;
+}
+
+// FNV-1a over the bytes of the values mixed in.
+struct cHash {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= b[i];
+      h *= 1099511628211ull;
+    }
+  }
+  void Int(long long v) { Bytes(&v, sizeof v); }
+  void Double(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Bytes(&bits, sizeof bits);
+  }
+};
+
+void HashChara(cHash& h, const cChara& c) {
+  h.Int(c.serial);
+  h.Double(c.left);
+  h.Double(c.top);
+  h.Double(c.vx);
+  h.Double(c.vy);
+  h.Double(c.inertiaX);
+  h.Double(c.inertiaY);
+  h.Int(c.hp);
+  h.Int(c.sp);
+  h.Int(c.direction);
+  h.Int(c.flying);
+  h.Int(c.airborne);
+  h.Int(c.jumping);
+  h.Int(c.dying);
+  h.Int(c.removed);
+  h.Int(c.vanish);
+  h.Int(c.active);
+  h.Int(c.animeAction);
+  h.Int(c.movedThisFrame);
+  h.Int(c.hpGaugeFrames);
+  h.Int(c.target ? c.target->serial + 1 : 0);
+  for (int i = 0; i < c.charaVariables.size(); ++i) h.Int(c.charaVariables[i]);
+  if (c.flows) {
+    for (const cFlowRun& q : c.flows->runs) {
+      h.Int(q.bRunning);
+      h.Int(q.nFrontier);
+      h.Int(q.nFrames);
+      h.Int(q.nGeneration);
+      h.Int(q.bCondLatched);
+      h.Int(q.bKeyLatched);
+      for (const cCmdRun& e : q.cmds) {
+        h.Int(e.bDone);
+        h.Int(e.nRemain);
+        h.Int(e.nStep);
+      }
+    }
+    for (int g = 0; g < FLOW_GROUPS; ++g) h.Int(c.flows->groupRunning[g]);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+  const int charas = argc > 2 ? std::atoi(argv[2]) : 300;
+  const bool withFlows = argc > 3 ? std::atoi(argv[3]) != 0 : true;
+  cFakeClock clock;
+  ResetShell();
+  ResetLog();
+  ResetConfig();
+  ResetFrameHooks();
+  ResetFrameTimers();
+  ResetFades();
+  ResetSceneManager();
+  ResetInput();
+  ResetGameRecord();
+  ResetSystemSettings();
+  SetClock(&clock);
+  g_shell.bWindowAlive = 1;
+  g_run.bHeadless = true;
+  g_systemSettings.bReplayRecording = 0;
+  g_stageOptions = cStageOptions{};
+  g_stageOptions.bSeedGiven = true;
+  g_stageOptions.nSeed = 1;
+  g_SceneManager.nPlayMode = 2;
+  g_SceneManager.nTitleChoice = 3;
+  g_gameRecord.nLives = g_gameRecord.nLivesAtStart = 999999;
+  g_stageHooks = cStageHooks{};
+  g_stageHooks.playSound = [](cStage&, int) {};
+  InstallFlowRuntime();
+  g_stageData = StressStage(charas, withFlows);
+  auto stage = std::make_unique<cStage>();
+  g_SceneManager.nPrevScene = SCENE_TITLE;
+  stage->Setup();
+  stage->phase = PHASE_PLAY;
+  cHash all;
+  for (int frame = 0; frame < frames; ++frame) {
+    cInputState& in = Player1Input();
+    in.dirFlags = (frame / 120) % 2 ? 0 : DIR_RIGHT;
+    in.buttons = 0;
+    in.dirCode = DirCodeFromFlags(in.dirFlags);
+    ++g_SceneManager.nFrameCount;
+    stage->Update();
+    if (stage->phase != PHASE_PLAY) stage->phase = PHASE_PLAY;
+    // Every 60th frame (and the last) goes into the hash.
+    if (frame % 60 != 59 && frame != frames - 1) continue;
+    cHash h;
+    h.Int(frame);
+    for (const cHero& hero : stage->heroes) HashChara(h, hero);
+    for (const auto& c : stage->charas) HashChara(h, *c);
+    for (int i = 0; i < stage->stageVariables.size(); ++i) h.Int(stage->stageVariables[i]);
+    for (int i = 0; i < g_gameRecord.vVariables.size(); ++i) h.Int(g_gameRecord.vVariables[i]);
+    h.Int(stage->random.state);
+    h.Int(static_cast<long long>(stage->charas.size()));
+    all.Int(static_cast<long long>(h.h));
+    long long v1 = 0;
+    int targets = 0;
+    for (const auto& c : stage->charas) {
+      v1 += c->charaVariables[0];
+      targets += c->target != nullptr;
+    }
+    std::printf("frame %d: %016llx S1=%d sum(v1)=%lld with target=%d charas=%zu\n", frame + 1,
+                static_cast<unsigned long long>(h.h), stage->stageVariables[1], v1, targets, stage->charas.size());
+  }
+  std::printf("fingerprint %016llx\n", static_cast<unsigned long long>(all.h));
+  stage.reset();
+  SetClock(nullptr);
+  ResetLog();
+  ResetShell();
+  return 0;
+}
