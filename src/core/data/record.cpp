@@ -311,22 +311,7 @@ void cRecord::ReadTail(cRecordFile& file) {
       case eTailKind::PrefixedList: {
         uint32_t n = 0;
         if (!file.GetU32(n)) break;
-        const bool prefixed = t.kind == eTailKind::PrefixedList;
-        size_t have = t.ops->size(m);
-        if (have > n) t.ops->resize(m, n), have = n;
-        if (n > have) t.ops->reserve(m, have + std::min<size_t>(n - have, file.Left() / (detail::kMinBodyBytes + (prefixed ? 4 : 0))));
-        for (size_t i = 0; i < n; ++i) {
-          if (i >= have) {
-            if (file.Stopped() || file.Left() < detail::kMinBodyBytes + (prefixed ? 4 : 0)) {
-              file.NoteProblem(StrPrintf("%s.%s: %u records, the file ends after %zu", m_pLayout->szClass, t.szName, n, i));
-              file.SetShort();
-              break;
-            }
-            t.ops->resize(m, i + 1);
-            have = i + 1;
-          }
-          if (!detail::ReadListElement(*t.ops->at(m, i), file, prefixed)) break;
-        }
+        t.ops->readList(m, file, n, t.kind == eTailKind::PrefixedList, m_pLayout->szClass, t.szName);
         break;
       }
       case eTailKind::Optional: {
@@ -406,6 +391,11 @@ void cRecord::WriteTail(cRecordFile& file) {
 }
 
 namespace detail {
+void ListEndsEarly(cRecordFile& file, const char* cls, const char* name, uint32_t n, size_t read) {
+  file.NoteProblem(StrPrintf("%s.%s: %u records, the file ends after %zu", cls, name, n, read));
+  file.SetShort();
+}
+
 bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) {
   if (prefixed) {
     uint32_t zero;

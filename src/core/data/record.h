@@ -128,6 +128,9 @@ struct cTailOps {
   cRecord* (*make)(void* member) = nullptr;         // optional sub-record: create a default one
   void (*clear)(void* member) = nullptr;            // optional sub-record: drop it
   void (*reserve)(void* member, size_t n) = nullptr;  // record lists
+  // Record lists: reads n records (the count is read) into the list, in place.
+  void (*readList)(void* member, cRecordFile& file, uint32_t n, bool prefixed, const char* cls,
+                   const char* name) = nullptr;
 };
 
 enum class eTailKind : uint8_t {
@@ -478,6 +481,11 @@ struct cPodOps {
   static inline const cTailOps ops{&Size, &Resize, &Data, nullptr, nullptr, nullptr};
 };
 
+namespace detail {
+// The list has ended before its count: notes the problem and marks the file short.
+void ListEndsEarly(cRecordFile& file, const char* cls, const char* name, uint32_t n, size_t read);
+}  // namespace detail
+
 template <class V>
 struct cListOps {
   static size_t Size(const void* m) { return static_cast<const V*>(m)->size(); }
@@ -487,7 +495,31 @@ struct cListOps {
     if constexpr (requires { v->raw(); }) return &v->raw()[i]; else return &(*v)[i];
   }
   static void Reserve(void* m, size_t n) { static_cast<V*>(m)->reserve(n); }
-  static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr, &Reserve};
+  // Elements beyond n are dropped, the ones below n are read in place, new ones
+  // are appended as default records and read where they lie. Room is reserved
+  // for no more records than the rest of the file could hold.
+  static void ReadList(void* m, cRecordFile& file, uint32_t n, bool prefixed, const char* cls, const char* name) {
+    auto* v = static_cast<V*>(m);
+    auto& raw = [&]() -> auto& {
+      if constexpr (requires { v->raw(); }) return v->raw(); else return *v;
+    }();
+    const size_t minBytes = detail::kMinBodyBytes + (prefixed ? 4 : 0);
+    size_t have = raw.size();
+    if (have > n) raw.resize(n), have = n;
+    if (n > have) raw.reserve(have + std::min<size_t>(n - have, file.Left() / minBytes));
+    for (size_t i = 0; i < n; ++i) {
+      if (i >= have) {
+        if (file.Stopped() || file.Left() < minBytes) {
+          detail::ListEndsEarly(file, cls, name, n, i);
+          break;
+        }
+        raw.emplace_back();
+        have = i + 1;
+      }
+      if (!detail::ReadListElement(raw[i], file, prefixed)) break;
+    }
+  }
+  static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr, &Reserve, &ReadList};
 };
 
 template <class P>
