@@ -2,7 +2,6 @@
 // commands each) against reading the same file's bytes into memory.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,13 +12,13 @@
 #include "data/stage.h"
 
 // Every allocation through operator new is counted, so the benchmark reports how
-// many a load makes ("allocs" per iteration).
+// many a load makes ("allocs" per iteration). The benchmark runs on one thread.
 namespace {
-std::atomic<long long> g_allocs{0};
+long long g_allocs = 0;
 }  // namespace
 
 [[gnu::noinline]] void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  ++g_allocs;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -89,13 +88,13 @@ void BM_LoadStage(benchmark::State& state) {
   std::string path = MakeStageFile();
   long long allocs = 0;
   for (auto _ : state) {
-    long long before = g_allocs.load(std::memory_order_relaxed);
+    long long before = g_allocs;
     auto* s = new k4::cStageData;
     bool ok = s->LoadFromFile(path.c_str());
     benchmark::DoNotOptimize(ok);
     if (!ok || s->vCharas.size() != 2000) state.SkipWithError("load failed");
     // Freeing the loaded stage is not part of loading it.
-    allocs += g_allocs.load(std::memory_order_relaxed) - before;
+    allocs += g_allocs - before;
     state.PauseTiming();
     delete s;
     state.ResumeTiming();

@@ -51,6 +51,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -131,6 +132,8 @@ struct cTailOps {
   // Record lists: reads n records (the count is read) into the list, in place.
   void (*readList)(void* member, cRecordFile& file, uint32_t n, bool prefixed, const char* cls,
                    const char* name) = nullptr;
+  // Optional sub-record read from a file: create a default one in the file's pool.
+  cRecord* (*makeIn)(void* member, cRecordFile& file) = nullptr;
 };
 
 enum class eTailKind : uint8_t {
@@ -231,6 +234,52 @@ class cLayoutBuilder {
 };
 
 // ---------------------------------------------------------------------------
+// Sub-record pool
+
+// Memory for the optional sub-records of one file read: the sub-records are cut
+// from large blocks instead of being allocated one by one. Every sub-record cut
+// from the pool, and the file being read, hold a reference; the blocks are freed
+// when the last one goes, whichever thread that happens on.
+class cRecordPool {
+ public:
+  static cRecordPool* Create();   // one reference, the caller's
+  void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+  void Release() {
+    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+  // Reading thread only. Never null (throws std::bad_alloc like operator new).
+  void* Allocate(size_t bytes, size_t align);
+
+ private:
+  cRecordPool() = default;
+  ~cRecordPool();
+  static constexpr size_t kBlockBytes = 64 * 1024;
+  std::atomic<long> m_refs{1};
+  std::vector<void*> m_blocks;
+  char* m_cur = nullptr;
+  char* m_end = nullptr;
+};
+
+// Allocator of shared sub-records in a pool (std::allocate_shared): each
+// allocation holds a pool reference until it is given back.
+template <class T>
+struct cPoolAllocator {
+  using value_type = T;
+  cRecordPool* pool;
+  explicit cPoolAllocator(cRecordPool* p) : pool(p) {}
+  template <class U>
+  cPoolAllocator(const cPoolAllocator<U>& o) : pool(o.pool) {}
+  T* allocate(size_t n) {
+    void* p = pool->Allocate(n * sizeof(T), alignof(T));
+    pool->AddRef();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T*, size_t) { pool->Release(); }
+  template <class U>
+  bool operator==(const cPoolAllocator<U>& o) const { return pool == o.pool; }
+};
+
+// ---------------------------------------------------------------------------
 // Record files
 
 // An open record file. Reading: the whole file is held in memory and every read
@@ -239,6 +288,12 @@ class cLayoutBuilder {
 // half-written file in place of a good one).
 class cRecordFile {
  public:
+  cRecordFile() = default;
+  cRecordFile(const cRecordFile&) = delete;
+  cRecordFile& operator=(const cRecordFile&) = delete;
+  ~cRecordFile() {
+    if (m_pPool) m_pPool->Release();
+  }
   // Reading from bytes already in memory (tests, tools, fuzzing). Sets g_dwFileVersion.
   static std::unique_ptr<cRecordFile> FromBytes(std::string_view bytes);
   // An in-memory writer that starts with the g_dwDataVersion word.
@@ -281,6 +336,12 @@ class cRecordFile {
   const std::string& Path() const { return m_path; }
 
   // Nesting guard for records that nest themselves (flows in commands).
+  // The pool the optional sub-records read from this file are cut from.
+  cRecordPool& Pool() {
+    if (!m_pPool) m_pPool = cRecordPool::Create();
+    return *m_pPool;
+  }
+
   int nDepth = 0;
   static constexpr int kMaxDepth = 256;
 
@@ -299,6 +360,7 @@ class cRecordFile {
   std::string m_path;       // host path
   FILE* m_pTemp = nullptr;  // writing: the temporary file
   std::string m_tempPath;
+  cRecordPool* m_pPool = nullptr;
 };
 
 // Opens a record file for reading (path as the program writes it, "\" allowed,
@@ -529,7 +591,11 @@ struct cOptOps {
   static cRecord* At(void* m, size_t) { return static_cast<P*>(m)->get(); }
   static cRecord* Make(void* m) { *static_cast<P*>(m) = std::make_shared<T>(); return static_cast<P*>(m)->get(); }
   static void Clear(void* m) { static_cast<P*>(m)->reset(); }
-  static inline const cTailOps ops{&Size, nullptr, nullptr, &At, &Make, &Clear};
+  static cRecord* MakeIn(void* m, cRecordFile& file) {
+    *static_cast<P*>(m) = std::allocate_shared<T>(cPoolAllocator<T>(&file.Pool()));
+    return static_cast<P*>(m)->get();
+  }
+  static inline const cTailOps ops{&Size, nullptr, nullptr, &At, &Make, &Clear, nullptr, nullptr, &MakeIn};
 };
 
 }  // namespace k4

@@ -1,6 +1,7 @@
 #include "data/stage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "app/sjis.h"
 #include "data/common_palette.h"
 #include "data/database.h"
+#include "data/path.h"
 
 namespace k4 {
 
@@ -509,17 +511,49 @@ void ApplyInheritance(cStageData& stage, const cCommonPalette& common) {
 
 // --- integrity and loading ----------------------------------------------------
 
+namespace {
+
+// The version word (into g_dwFileVersion, as OpenRecordFile) and the last word
+// (0 when the file is shorter than 8 bytes) of a record file, read without the
+// bytes between: the load that follows reads them. 0: cannot be opened or read;
+// -1: the size is unknown, read the whole file instead.
+int PeekVersionAndLastWord(const char* path, uint32_t& last) {
+  std::string p = (path && *path) ? std::string(path) : std::string("err");
+  if (p.size() >= 260) p.resize(259);
+  FILE* fp = std::fopen(ResolvePath(p).c_str(), "rb");
+  if (!fp) return 0;
+  int result = 1;
+  long size = -1;
+  if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
+  uint32_t version = 0;
+  last = 0;
+  if (size < 0 || std::fseek(fp, 0, SEEK_SET) != 0) {
+    result = -1;
+  } else {
+    if (size >= 4 && std::fread(&version, 4, 1, fp) != 1) result = 0;
+    if (result == 1 && size >= 8 &&
+        (std::fseek(fp, size - 4, SEEK_SET) != 0 || std::fread(&last, 4, 1, fp) != 1))
+      result = 0;
+  }
+  std::fclose(fp);
+  if (result == 1) g_dwFileVersion = size >= 4 ? version : 0;
+  return result;
+}
+
+}  // namespace
+
 bool CheckStageIntegrity(const char* path) {
-  cRecordFile* f = OpenRecordFile(path);
-  if (!f) return true;
-  bool ok = true;
-  if (g_dwFileVersion >= 174) {
-    uint32_t last = 0;
+  uint32_t last = 0;
+  int peek = PeekVersionAndLastWord(path, last);
+  if (peek == 0) return true;
+  if (peek < 0) {
+    cRecordFile* f = OpenRecordFile(path);
+    if (!f) return true;
     const std::string& bytes = f->Bytes();
     if (bytes.size() >= 8) std::memcpy(&last, bytes.data() + bytes.size() - 4, 4);
-    ok = last == STAGE_TRAILER;
+    CloseRecordFile(f);
   }
-  CloseRecordFile(f);
+  const bool ok = g_dwFileVersion < 174 || last == STAGE_TRAILER;
   if (!ok) {
     ReportLog(SJ("ステージファイル %s が破損しています！"), path);
     ErrorBoxF(SJ("ステージファイル %s が破損しています！"), path);

@@ -219,7 +219,7 @@ void ShiftStatusOperation(cCommandParams& p, int threshold) {
 
 void cCommand::Read(cRecordFile& file) {
   cRecord::Read(file);
-  RemoveDebugFlows(vFlows);
+  if (!vFlows.empty()) RemoveDebugFlows(vFlows);
   if (g_dwFileVersion >= DATA_VERSION) return;
   auto& v = vParams.raw();
   switch (FlowKind()) {
@@ -292,7 +292,7 @@ void cFlow::Read(cRecordFile& file) {
 }
 
 void RemoveDebugFlows(cGuardedVector<cFlow>& flows) {
-  if (g_bKeepDebugFlows) return;
+  if (g_bKeepDebugFlows || flows.empty()) return;
   auto& v = flows.raw();
   v.erase(std::remove_if(v.begin(), v.end(), [](const cFlow& f) { return f.bDebug != 0; }), v.end());
 }
