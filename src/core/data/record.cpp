@@ -226,9 +226,10 @@ bool CloseRecordFile(cRecordFile* file) {
 // ---------------------------------------------------------------------------
 // cRecord
 
-void cRecord::Setup(uint32_t) {
+void cRecord::Setup(uint32_t version) {
   static const cRecordLayout empty{"cRecord", 0, {}, {}, {}, {}};
   m_pLayout = &empty;
+  m_dwLayoutVersion = version;
 }
 
 const cRecordLayout& cRecord::Layout() const {
@@ -237,7 +238,8 @@ const cRecordLayout& cRecord::Layout() const {
 }
 
 void cRecord::Read(cRecordFile& file) {
-  Setup(g_dwFileVersion);
+  // The tables depend on the class and the version only: kept when already selected.
+  if (!m_pLayout || m_dwLayoutVersion != g_dwFileVersion) Setup(g_dwFileVersion);
   const cRecordLayout& L = *m_pLayout;
   uint32_t count = 0;
   if (file.GetU32(count) && count == L.fields.size() && file.Left() >= L.nFieldBytes) {
@@ -345,8 +347,8 @@ void cRecord::ReadTail(cRecordFile& file) {
           file.NoteProblem(StrPrintf("%s.%s: %u elements, room for %zu", m_pLayout->szClass, t.szName, n, avail));
           take = avail;
         }
-        t.ops->resize(m, take);
-        if (take) file.Get(t.ops->data(m), take * es);
+        t.ops->assign(m, file.Cursor(), take);
+        file.Advance(take * es);
         if (take < n) file.SetShort();
         break;
       }
@@ -440,19 +442,8 @@ void ListEndsEarly(cRecordFile& file, const char* cls, const char* name, uint32_
   file.SetShort();
 }
 
-bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) {
-  if (prefixed) {
-    uint32_t zero;
-    if (!file.GetU32(zero)) return false;
-  }
-  if (++file.nDepth > cRecordFile::kMaxDepth) {
-    file.SetFault(StrPrintf("records nested deeper than %d levels", cRecordFile::kMaxDepth));
-    --file.nDepth;
-    return false;
-  }
-  r.Read(file);
-  --file.nDepth;
-  return !file.Stopped();
+void NestedTooDeep(cRecordFile& file) {
+  file.SetFault(StrPrintf("records nested deeper than %d levels", cRecordFile::kMaxDepth));
 }
 }  // namespace detail
 

@@ -134,6 +134,8 @@ struct cTailOps {
                    const char* name) = nullptr;
   // Optional sub-record read from a file: create a default one in the file's pool.
   cRecord* (*makeIn)(void* member, cRecordFile& file) = nullptr;
+  // Pod lists: n elements from src (file bytes, any alignment).
+  void (*assign)(void* member, const char* src, size_t n) = nullptr;
 };
 
 enum class eTailKind : uint8_t {
@@ -427,8 +429,17 @@ class cRecord {
   static double GetReal(const void* data, int elem);
   static void SetReal(void* data, int elem, double value);
 
+ public:
+  // Takes the tables a record of the same class has selected (the elements of a
+  // list read from one file all use the same).
+  void ShareLayout(const cRecord& sameClass) {
+    m_pLayout = sameClass.m_pLayout;
+    m_dwLayoutVersion = sameClass.m_dwLayoutVersion;
+  }
+
  protected:
   const cRecordLayout* m_pLayout = nullptr;
+  uint32_t m_dwLayoutVersion = 0;  // the version m_pLayout was selected for
 
  private:
   void ReadTail(cRecordFile& file);
@@ -481,7 +492,10 @@ class cLayoutSet {
 template <class T>
 class cRecordOf : public cRecord {
  public:
-  void Setup(uint32_t version) override { m_pLayout = &cLayoutSet<T>::For(version, static_cast<T*>(this)); }
+  void Setup(uint32_t version) override {
+    m_pLayout = &cLayoutSet<T>::For(version, static_cast<T*>(this));
+    m_dwLayoutVersion = version;
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -499,8 +513,23 @@ void WriteRecordArray(V& v, cRecordFile& file, bool prefixed = false);
 // --- implementation details ------------------------------------------------
 
 namespace detail {
+// Nesting beyond cRecordFile::kMaxDepth: a fault that stops the file.
+void NestedTooDeep(cRecordFile& file);
 // Reads one record of a counted list; false when the file has ended.
-bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed);
+inline bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) {
+  if (prefixed) {
+    uint32_t zero;
+    if (!file.GetU32(zero)) return false;
+  }
+  if (++file.nDepth > cRecordFile::kMaxDepth) {
+    NestedTooDeep(file);
+    --file.nDepth;
+    return false;
+  }
+  r.Read(file);
+  --file.nDepth;
+  return !file.Stopped();
+}
 // Smallest number of bytes a record body can take (two counts).
 constexpr size_t kMinBodyBytes = 8;
 }  // namespace detail
@@ -540,7 +569,15 @@ struct cPodOps {
   static size_t Size(const void* m) { return static_cast<const V*>(m)->size(); }
   static void Resize(void* m, size_t n) { static_cast<V*>(m)->resize(n); }
   static void* Data(void* m) { return static_cast<V*>(m)->data(); }
-  static inline const cTailOps ops{&Size, &Resize, &Data, nullptr, nullptr, nullptr};
+  static void Assign(void* m, const char* src, size_t n) {
+    auto* v = static_cast<V*>(m);
+    auto& raw = [&]() -> auto& {
+      if constexpr (requires { v->raw(); }) return v->raw(); else return *v;
+    }();
+    if constexpr (requires { raw.resize_for_overwrite(n); }) raw.resize_for_overwrite(n); else raw.resize(n);
+    if (n) std::memcpy(raw.data(), src, n * sizeof(T));
+  }
+  static inline const cTailOps ops{&Size, &Resize, &Data, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Assign};
 };
 
 namespace detail {
@@ -576,6 +613,7 @@ struct cListOps {
           break;
         }
         raw.emplace_back();
+        if (i > 0) raw[i].ShareLayout(raw[i - 1]);
         have = i + 1;
       }
       if (!detail::ReadListElement(raw[i], file, prefixed)) break;
