@@ -3,11 +3,27 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "data/record.h"
 #include "data/stage.h"
+
+// Every allocation through operator new is counted, so the benchmark reports how
+// many a load makes ("allocs" per iteration). The benchmark runs on one thread.
+namespace {
+long long g_allocs = 0;
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t n) {
+  ++g_allocs;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -70,16 +86,20 @@ BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadStage(benchmark::State& state) {
   std::string path = MakeStageFile();
+  long long allocs = 0;
   for (auto _ : state) {
+    long long before = g_allocs;
     auto* s = new k4::cStageData;
     bool ok = s->LoadFromFile(path.c_str());
     benchmark::DoNotOptimize(ok);
     if (!ok || s->vCharas.size() != 2000) state.SkipWithError("load failed");
     // Freeing the loaded stage is not part of loading it.
+    allocs += g_allocs - before;
     state.PauseTiming();
     delete s;
     state.ResumeTiming();
   }
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_LoadStage)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 // Guarded containers and the report log.
 #include <filesystem>
+#include <vector>
 
 #include "app/guarded.h"
 #include "app/sjis.h"
@@ -53,6 +54,55 @@ TEST_F(GuardLogTest, ListBadIndexGivesAZeroFilledSpare) {
   EXPECT_EQ(l[4].nValue, 0);   // and it is zero again next time
   EXPECT_EQ(l[0].nValue, 7);
   EXPECT_NE(Report().find("err L[4] ( 1 , 76 )\n"), std::string::npos);
+}
+
+TEST(SmallVectorTest, InlineAndHeldOnTheHeapBehaveAlike) {
+  using cSmall = cSmallVector<int32_t, 4>;
+  // Sizes below, at and above the inline capacity.
+  for (size_t n : {0u, 3u, 4u, 5u, 19u}) {
+    SCOPED_TRACE(n);
+    cSmall v;
+    std::vector<int32_t> expect;
+    for (size_t i = 0; i < n; ++i) v.push_back(static_cast<int32_t>(i)), expect.push_back(static_cast<int32_t>(i));
+    ASSERT_EQ(std::vector<int32_t>(v.begin(), v.end()), expect);
+
+    cSmall copy(v);
+    cSmall assigned{99};
+    assigned = v;
+    cSmall moved(std::move(copy));
+    cSmall moveAssigned{7, 7, 7, 7, 7, 7};
+    moveAssigned = std::move(assigned);
+    for (const cSmall* w : {&moved, &moveAssigned}) EXPECT_EQ(std::vector<int32_t>(w->begin(), w->end()), expect);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_TRUE(moved == v);
+
+    // The copies own their elements: changing one leaves the others alone.
+    if (n) {
+      moved[0] = -1;
+      EXPECT_EQ(v[0], 0);
+      EXPECT_EQ(moveAssigned[0], 0);
+    }
+    // Inserting in front and growing by an element of the vector itself.
+    v.insert(v.begin(), 42);
+    v.push_back(v[0]);
+    v.resize(v.size() + 2, v[0]);
+    expect.insert(expect.begin(), 42);
+    expect.push_back(42);
+    expect.resize(expect.size() + 2, 42);
+    EXPECT_EQ(std::vector<int32_t>(v.begin(), v.end()), expect);
+    v.erase(v.begin() + 1, v.end() - 1);
+    EXPECT_EQ(std::vector<int32_t>(v.begin(), v.end()), (std::vector<int32_t>{42, 42}));
+  }
+}
+
+TEST_F(GuardLogTest, SmallGuardedVectorReportsBadIndicesLikeTheOthers) {
+  cGuardedSmallVector<uint8_t, 8> v(3, 5);
+  v[1] = 6;
+  EXPECT_EQ(v[7], 5) << "falls back to element 0";
+  EXPECT_NE(Report().find("err V[7] ( 3 , 1 )\n"), std::string::npos);
+  EXPECT_TRUE(DrainFor(WM_CLOSE));
+  v.raw().insert(v.raw().begin() + 1, 9);
+  EXPECT_EQ(std::vector<uint8_t>(v.begin(), v.end()), (std::vector<uint8_t>{5, 9, 6, 5}));
 }
 
 TEST_F(GuardLogTest, ReportIsTruncatedAtCreationAndAppendedLineByLine) {

@@ -58,6 +58,14 @@ class cSample : public cRecordOf<cSample> {
   }
 };
 
+// A list of samples, to read many records of one class from one file.
+class cHolder : public cRecordOf<cHolder> {
+ public:
+  static constexpr const char* kClassName = "cHolder";
+  cGuardedVector<cSample> vSamples;
+  void Describe(cLayoutBuilder& b) { b.RecordList(K4_F(vSamples)); }
+};
+
 std::string Header(uint32_t version) { return cBytes().u32(version); }
 
 // The body of a cSample at the current version, spelled out.
@@ -230,6 +238,53 @@ TEST_F(RecordTest, OptionalSubRecordFollowsItsFlag) {
   cSample t;
   ASSERT_TRUE(t.ReadFromBytes(s.WriteToBytes()));
   EXPECT_EQ(t.pOpt->nValue, -8);
+}
+
+TEST_F(RecordTest, EveryElementOfAnOldListReadsTheOldLayout) {
+  // Version 150 bodies (4 fields, 1 string): each element must pick the file's
+  // tables, not the current ones its neighbour went back to after its read.
+  cBytes f;
+  f.u32(150).u32(0).u32(0).u32(3);
+  for (int i = 0; i < 3; ++i)
+    f.u32(4).i32(10 + i).i16(i).f64(0.25 * i).i16(i).i16(0).i16(0).u32(1).str("s").i16(0).u32(0).u32(0).u32(0);
+  cHolder h;
+  ASSERT_TRUE(h.ReadFromBytes(f));
+  ASSERT_EQ(h.vSamples.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const cSample& s = h.vSamples[i];
+    EXPECT_EQ(s.nA, 10 + i);
+    EXPECT_EQ(s.bNew, 9);
+    EXPECT_EQ(s.dReal, 0.25 * i);
+    EXPECT_EQ(s.aTriple[0], i);
+    EXPECT_EQ(s.szName, "s");
+  }
+}
+
+TEST_F(RecordTest, SubRecordsOutliveTheFileAndTheirListAndStayShared) {
+  // Enough sub-records to need more than one block of the file's pool.
+  constexpr int kCount = 3000;
+  cBytes f;
+  f.u32(722).u32(0).u32(0).u32(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    f.u32(5).i32(i).i16(0).u8(0).f64(0).i16(0).i16(0).i16(0).u32(2).str("").str("");
+    f.i16(0).u32(0).u32(0);          // nX, no flags, no children
+    f.u32(1).u32(1).i32(i).u32(0);   // the optional child
+  }
+  std::vector<cSample> kept;
+  {
+    cHolder h;
+    ASSERT_TRUE(h.ReadFromBytes(f));
+    ASSERT_EQ(h.vSamples.size(), kCount);
+    kept = {h.vSamples[0], h.vSamples[kCount / 2], h.vSamples[kCount - 1]};
+    EXPECT_EQ(kept[1].pOpt.get(), h.vSamples[kCount / 2].pOpt.get()) << "copies share the sub-record";
+  }
+  ASSERT_TRUE(kept[0].pOpt && kept[1].pOpt && kept[2].pOpt);
+  EXPECT_EQ(kept[0].pOpt->nValue, 0);
+  EXPECT_EQ(kept[1].pOpt->nValue, kCount / 2);
+  EXPECT_EQ(kept[2].pOpt->nValue, kCount - 1);
+  cSample again;
+  ASSERT_TRUE(again.ReadFromBytes(kept[2].WriteToBytes()));
+  EXPECT_EQ(again.pOpt->nValue, kCount - 1);
 }
 
 TEST_F(RecordTest, LoadAndSaveThroughFiles) {

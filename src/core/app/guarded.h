@@ -3,10 +3,15 @@
 // a close request is posted, and work goes on with element 0 (or a zero-filled
 // spare element for lists) until the program ends through the normal close.
 #pragma once
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <list>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,12 +27,159 @@ struct cGuardError : std::out_of_range {
 // Logs the fault line, traces it and posts the close request. kind is 'V' or 'L'.
 void GuardFault(char kind, long long index, long long count, long long elemSize);
 
-template <class T>
+// A vector of plain values that keeps up to N of them inside the object and goes
+// to the heap only beyond that. For the short lists every record carries (flags,
+// parameters, key states): reading thousands of records then allocates nothing
+// for them. The subset of the std::vector interface the program uses.
+template <class T, size_t N>
+class cSmallVector {
+  static_assert(std::is_trivially_copyable_v<T> && N > 0, "cSmallVector holds plain values");
+
+ public:
+  using value_type = T;
+  using size_type = size_t;
+  using iterator = T*;
+  using const_iterator = const T*;
+  using reference = T&;
+  using const_reference = const T&;
+
+  cSmallVector() = default;
+  explicit cSmallVector(size_t n) { resize(n); }
+  cSmallVector(size_t n, const T& value) { resize(n, value); }
+  cSmallVector(std::initializer_list<T> init) { assign(init.begin(), init.end()); }
+  cSmallVector(const cSmallVector& o) { assign(o.begin(), o.end()); }
+  cSmallVector(cSmallVector&& o) noexcept { Take(o); }
+  cSmallVector& operator=(const cSmallVector& o) {
+    if (this != &o) assign(o.begin(), o.end());
+    return *this;
+  }
+  cSmallVector& operator=(cSmallVector&& o) noexcept {
+    if (this != &o) {
+      Free();
+      Take(o);
+    }
+    return *this;
+  }
+  cSmallVector& operator=(std::initializer_list<T> init) {
+    assign(init.begin(), init.end());
+    return *this;
+  }
+  ~cSmallVector() { Free(); }
+
+  void assign(const T* first, const T* last) {
+    size_t n = static_cast<size_t>(last - first);
+    if (n > m_cap) Grow(n, false);
+    if (n) std::memmove(m_p, first, n * sizeof(T));
+    m_n = n;
+  }
+
+  size_t size() const { return m_n; }
+  size_t capacity() const { return m_cap; }
+  bool empty() const { return m_n == 0; }
+  T* data() { return m_p; }
+  const T* data() const { return m_p; }
+  T& operator[](size_t i) { return m_p[i]; }
+  const T& operator[](size_t i) const { return m_p[i]; }
+  T& front() { return m_p[0]; }
+  const T& front() const { return m_p[0]; }
+  T& back() { return m_p[m_n - 1]; }
+  const T& back() const { return m_p[m_n - 1]; }
+  iterator begin() { return m_p; }
+  iterator end() { return m_p + m_n; }
+  const_iterator begin() const { return m_p; }
+  const_iterator end() const { return m_p + m_n; }
+
+  void clear() { m_n = 0; }
+  void reserve(size_t n) {
+    if (n > m_cap) Grow(n, true);
+  }
+  // New elements are value-initialised (zero), as in std::vector.
+  void resize(size_t n) { resize(n, T{}); }
+  void resize(size_t n, const T& value) {
+    T v = value;  // value may live in this vector
+    if (n > m_cap) Grow(std::max(n, m_cap * 2), true);
+    for (size_t i = m_n; i < n; ++i) m_p[i] = v;
+    m_n = n;
+  }
+  // Resizes without giving new elements a value: the caller overwrites them.
+  void resize_for_overwrite(size_t n) {
+    if (n > m_cap) Grow(n, true);
+    m_n = n;
+  }
+  void push_back(const T& value) {
+    T v = value;  // value may live in this vector
+    if (m_n == m_cap) Grow(m_cap * 2, true);
+    m_p[m_n++] = v;
+  }
+  template <class... A>
+  T& emplace_back(A&&... args) {
+    push_back(T(std::forward<A>(args)...));
+    return back();
+  }
+  void pop_back() { --m_n; }
+  iterator insert(const_iterator pos, const T& value) {
+    size_t at = static_cast<size_t>(pos - m_p);
+    T v = value;
+    if (m_n == m_cap) Grow(m_cap * 2, true);
+    std::memmove(m_p + at + 1, m_p + at, (m_n - at) * sizeof(T));
+    m_p[at] = v;
+    ++m_n;
+    return m_p + at;
+  }
+  iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+  iterator erase(const_iterator first, const_iterator last) {
+    size_t a = static_cast<size_t>(first - m_p), b = static_cast<size_t>(last - m_p);
+    std::memmove(m_p + a, m_p + b, (m_n - b) * sizeof(T));
+    m_n -= b - a;
+    return m_p + a;
+  }
+
+  bool operator==(const cSmallVector& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+ private:
+  bool Inline() const { return m_p == reinterpret_cast<const T*>(m_buf); }
+  void Grow(size_t n, bool keep) {
+    T* p = static_cast<T*>(::operator new(n * sizeof(T)));
+    if (keep && m_n) std::memcpy(p, m_p, m_n * sizeof(T));
+    Free();
+    m_p = p;
+    m_cap = n;
+  }
+  void Free() {
+    if (!Inline()) ::operator delete(m_p);
+    m_p = reinterpret_cast<T*>(m_buf);
+    m_cap = N;
+  }
+  void Take(cSmallVector& o) {
+    if (o.Inline()) {
+      m_p = reinterpret_cast<T*>(m_buf);
+      m_cap = N;
+      if (o.m_n) std::memcpy(m_p, o.m_p, o.m_n * sizeof(T));
+    } else {
+      m_p = o.m_p;
+      m_cap = o.m_cap;
+      o.m_p = reinterpret_cast<T*>(o.m_buf);
+      o.m_cap = N;
+    }
+    m_n = o.m_n;
+    o.m_n = 0;
+  }
+
+  T* m_p = reinterpret_cast<T*>(m_buf);
+  size_t m_n = 0;
+  size_t m_cap = N;
+  alignas(T) unsigned char m_buf[N * sizeof(T)];
+};
+
+// Storage is std::vector<T> or a vector of the same interface (cSmallVector);
+// raw() gives it.
+template <class T, class Storage = std::vector<T>>
 class cGuardedVector {
  public:
   using value_type = T;
-  using iterator = typename std::vector<T>::iterator;
-  using const_iterator = typename std::vector<T>::const_iterator;
+  using storage_type = Storage;
+  using iterator = typename Storage::iterator;
+  using const_iterator = typename Storage::const_iterator;
 
   cGuardedVector() = default;
   explicit cGuardedVector(size_t n) : m_v(n) {}
@@ -63,8 +215,8 @@ class cGuardedVector {
   iterator end() { return m_v.end(); }
   const_iterator begin() const { return m_v.begin(); }
   const_iterator end() const { return m_v.end(); }
-  std::vector<T>& raw() { return m_v; }
-  const std::vector<T>& raw() const { return m_v; }
+  Storage& raw() { return m_v; }
+  const Storage& raw() const { return m_v; }
   bool operator==(const cGuardedVector& o) const { return m_v == o.m_v; }
 
  private:
@@ -74,8 +226,12 @@ class cGuardedVector {
     if (m_v.empty()) throw cGuardError();
     return 0;
   }
-  std::vector<T> m_v;
+  Storage m_v;
 };
+
+// A guarded vector whose first N elements live inside the object.
+template <class T, size_t N>
+using cGuardedSmallVector = cGuardedVector<T, cSmallVector<T, N>>;
 
 template <class T>
 class cGuardedList {

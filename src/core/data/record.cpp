@@ -43,6 +43,27 @@ struct cInlineOpsImpl {
 };
 const cTailOps g_inlineOps{&cInlineOpsImpl::Size, nullptr, nullptr, &cInlineOpsImpl::At, nullptr, nullptr};
 
+// Copies one run of fields (a few bytes, mostly) without a call: two copies of
+// the widest size that fits, overlapping in the middle.
+inline void CopyRun(char* dst, const char* src, uint32_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(dst, src, n);
+      return;
+    }
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(dst, src, 2);
+    std::memcpy(dst + n - 2, src + n - 2, 2);
+  } else if (n == 1) {
+    *dst = *src;
+  }
+}
+
 void StripCR(std::string& s) {
   if (s.find('\r') == std::string::npos) return;
   std::string out;
@@ -58,6 +79,35 @@ const cTailOps* InlineOps() { return &g_inlineOps; }
 
 void cLayoutBuilder::Inline(const char* name, cRecord& member, uint32_t since) {
   m_out.tails.push_back({eTailKind::Inline, name, since, Off(&member), eFieldType::U8, 0, 0, &g_inlineOps});
+}
+
+// ---------------------------------------------------------------------------
+// cRecordPool
+
+cRecordPool* cRecordPool::Create() { return new cRecordPool(); }
+
+cRecordPool::~cRecordPool() {
+  for (void* b : m_blocks) ::operator delete(b);
+}
+
+void* cRecordPool::Allocate(size_t bytes, size_t align) {
+  auto fits = [&](char* p) {
+    uintptr_t a = (reinterpret_cast<uintptr_t>(p) + align - 1) & ~(uintptr_t{align} - 1);
+    return a + bytes <= reinterpret_cast<uintptr_t>(m_end) ? reinterpret_cast<char*>(a) : nullptr;
+  };
+  char* p = m_cur ? fits(m_cur) : nullptr;
+  if (!p) {
+    // operator new gives memory aligned for every object type.
+    size_t size = std::max(kBlockBytes, bytes);
+    m_blocks.reserve(m_blocks.size() + 1);
+    char* block = static_cast<char*>(::operator new(size));
+    m_blocks.push_back(block);
+    m_cur = block;
+    m_end = block + size;
+    p = block;
+  }
+  m_cur = p + bytes;
+  return p;
 }
 
 // ---------------------------------------------------------------------------
@@ -176,9 +226,10 @@ bool CloseRecordFile(cRecordFile* file) {
 // ---------------------------------------------------------------------------
 // cRecord
 
-void cRecord::Setup(uint32_t) {
+void cRecord::Setup(uint32_t version) {
   static const cRecordLayout empty{"cRecord", 0, {}, {}, {}, {}};
   m_pLayout = &empty;
+  m_dwLayoutVersion = version;
 }
 
 const cRecordLayout& cRecord::Layout() const {
@@ -187,7 +238,8 @@ const cRecordLayout& cRecord::Layout() const {
 }
 
 void cRecord::Read(cRecordFile& file) {
-  Setup(g_dwFileVersion);
+  // The tables depend on the class and the version only: kept when already selected.
+  if (!m_pLayout || m_dwLayoutVersion != g_dwFileVersion) Setup(g_dwFileVersion);
   const cRecordLayout& L = *m_pLayout;
   uint32_t count = 0;
   if (file.GetU32(count) && count == L.fields.size() && file.Left() >= L.nFieldBytes) {
@@ -195,14 +247,7 @@ void cRecord::Read(cRecordFile& file) {
     const char* src = file.Cursor();
     char* self = reinterpret_cast<char*>(this);
     for (const cFieldRun& r : L.runs) {
-      char* dst = self + r.nOffset;
-      switch (r.nBytes) {
-        case 1: *dst = *src; break;
-        case 2: std::memcpy(dst, src, 2); break;
-        case 4: std::memcpy(dst, src, 4); break;
-        case 8: std::memcpy(dst, src, 8); break;
-        default: std::memcpy(dst, src, r.nBytes); break;
-      }
+      CopyRun(self + r.nOffset, src, r.nBytes);
       src += r.nBytes;
     }
     file.Advance(L.nFieldBytes);
@@ -302,8 +347,8 @@ void cRecord::ReadTail(cRecordFile& file) {
           file.NoteProblem(StrPrintf("%s.%s: %u elements, room for %zu", m_pLayout->szClass, t.szName, n, avail));
           take = avail;
         }
-        t.ops->resize(m, take);
-        if (take) file.Get(t.ops->data(m), take * es);
+        t.ops->assign(m, file.Cursor(), take);
+        file.Advance(take * es);
         if (take < n) file.SetShort();
         break;
       }
@@ -311,22 +356,8 @@ void cRecord::ReadTail(cRecordFile& file) {
       case eTailKind::PrefixedList: {
         uint32_t n = 0;
         if (!file.GetU32(n)) break;
-        const bool prefixed = t.kind == eTailKind::PrefixedList;
-        size_t have = t.ops->size(m);
-        if (have > n) t.ops->resize(m, n), have = n;
-        if (n > have) t.ops->reserve(m, have + std::min<size_t>(n - have, file.Left() / (detail::kMinBodyBytes + (prefixed ? 4 : 0))));
-        for (size_t i = 0; i < n; ++i) {
-          if (i >= have) {
-            if (file.Stopped() || file.Left() < detail::kMinBodyBytes + (prefixed ? 4 : 0)) {
-              file.NoteProblem(StrPrintf("%s.%s: %u records, the file ends after %zu", m_pLayout->szClass, t.szName, n, i));
-              file.SetShort();
-              break;
-            }
-            t.ops->resize(m, i + 1);
-            have = i + 1;
-          }
-          if (!detail::ReadListElement(*t.ops->at(m, i), file, prefixed)) break;
-        }
+        if (n == 0 && t.ops->size(m) == 0) break;  // the common empty list
+        t.ops->readList(m, file, n, t.kind == eTailKind::PrefixedList, m_pLayout->szClass, t.szName);
         break;
       }
       case eTailKind::Optional: {
@@ -336,7 +367,7 @@ void cRecord::ReadTail(cRecordFile& file) {
           t.ops->clear(m);
           break;
         }
-        cRecord* r = t.ops->make(m);
+        cRecord* r = t.ops->makeIn(m, file);
         detail::ReadListElement(*r, file, false);
         break;
       }
@@ -406,19 +437,13 @@ void cRecord::WriteTail(cRecordFile& file) {
 }
 
 namespace detail {
-bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) {
-  if (prefixed) {
-    uint32_t zero;
-    if (!file.GetU32(zero)) return false;
-  }
-  if (++file.nDepth > cRecordFile::kMaxDepth) {
-    file.SetFault(StrPrintf("records nested deeper than %d levels", cRecordFile::kMaxDepth));
-    --file.nDepth;
-    return false;
-  }
-  r.Read(file);
-  --file.nDepth;
-  return !file.Stopped();
+void ListEndsEarly(cRecordFile& file, const char* cls, const char* name, uint32_t n, size_t read) {
+  file.NoteProblem(StrPrintf("%s.%s: %u records, the file ends after %zu", cls, name, n, read));
+  file.SetShort();
+}
+
+void NestedTooDeep(cRecordFile& file) {
+  file.SetFault(StrPrintf("records nested deeper than %d levels", cRecordFile::kMaxDepth));
 }
 }  // namespace detail
 

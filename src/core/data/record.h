@@ -51,6 +51,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -128,6 +129,13 @@ struct cTailOps {
   cRecord* (*make)(void* member) = nullptr;         // optional sub-record: create a default one
   void (*clear)(void* member) = nullptr;            // optional sub-record: drop it
   void (*reserve)(void* member, size_t n) = nullptr;  // record lists
+  // Record lists: reads n records (the count is read) into the list, in place.
+  void (*readList)(void* member, cRecordFile& file, uint32_t n, bool prefixed, const char* cls,
+                   const char* name) = nullptr;
+  // Optional sub-record read from a file: create a default one in the file's pool.
+  cRecord* (*makeIn)(void* member, cRecordFile& file) = nullptr;
+  // Pod lists: n elements from src (file bytes, any alignment).
+  void (*assign)(void* member, const char* src, size_t n) = nullptr;
 };
 
 enum class eTailKind : uint8_t {
@@ -228,6 +236,52 @@ class cLayoutBuilder {
 };
 
 // ---------------------------------------------------------------------------
+// Sub-record pool
+
+// Memory for the optional sub-records of one file read: the sub-records are cut
+// from large blocks instead of being allocated one by one. Every sub-record cut
+// from the pool, and the file being read, hold a reference; the blocks are freed
+// when the last one goes, whichever thread that happens on.
+class cRecordPool {
+ public:
+  static cRecordPool* Create();   // one reference, the caller's
+  void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+  void Release() {
+    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+  // Reading thread only. Never null (throws std::bad_alloc like operator new).
+  void* Allocate(size_t bytes, size_t align);
+
+ private:
+  cRecordPool() = default;
+  ~cRecordPool();
+  static constexpr size_t kBlockBytes = 64 * 1024;
+  std::atomic<long> m_refs{1};
+  std::vector<void*> m_blocks;
+  char* m_cur = nullptr;
+  char* m_end = nullptr;
+};
+
+// Allocator of shared sub-records in a pool (std::allocate_shared): each
+// allocation holds a pool reference until it is given back.
+template <class T>
+struct cPoolAllocator {
+  using value_type = T;
+  cRecordPool* pool;
+  explicit cPoolAllocator(cRecordPool* p) : pool(p) {}
+  template <class U>
+  cPoolAllocator(const cPoolAllocator<U>& o) : pool(o.pool) {}
+  T* allocate(size_t n) {
+    void* p = pool->Allocate(n * sizeof(T), alignof(T));
+    pool->AddRef();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T*, size_t) { pool->Release(); }
+  template <class U>
+  bool operator==(const cPoolAllocator<U>& o) const { return pool == o.pool; }
+};
+
+// ---------------------------------------------------------------------------
 // Record files
 
 // An open record file. Reading: the whole file is held in memory and every read
@@ -236,6 +290,12 @@ class cLayoutBuilder {
 // half-written file in place of a good one).
 class cRecordFile {
  public:
+  cRecordFile() = default;
+  cRecordFile(const cRecordFile&) = delete;
+  cRecordFile& operator=(const cRecordFile&) = delete;
+  ~cRecordFile() {
+    if (m_pPool) m_pPool->Release();
+  }
   // Reading from bytes already in memory (tests, tools, fuzzing). Sets g_dwFileVersion.
   static std::unique_ptr<cRecordFile> FromBytes(std::string_view bytes);
   // An in-memory writer that starts with the g_dwDataVersion word.
@@ -278,6 +338,12 @@ class cRecordFile {
   const std::string& Path() const { return m_path; }
 
   // Nesting guard for records that nest themselves (flows in commands).
+  // The pool the optional sub-records read from this file are cut from.
+  cRecordPool& Pool() {
+    if (!m_pPool) m_pPool = cRecordPool::Create();
+    return *m_pPool;
+  }
+
   int nDepth = 0;
   static constexpr int kMaxDepth = 256;
 
@@ -296,6 +362,7 @@ class cRecordFile {
   std::string m_path;       // host path
   FILE* m_pTemp = nullptr;  // writing: the temporary file
   std::string m_tempPath;
+  cRecordPool* m_pPool = nullptr;
 };
 
 // Opens a record file for reading (path as the program writes it, "\" allowed,
@@ -362,8 +429,17 @@ class cRecord {
   static double GetReal(const void* data, int elem);
   static void SetReal(void* data, int elem, double value);
 
+ public:
+  // Takes the tables a record of the same class has selected (the elements of a
+  // list read from one file all use the same).
+  void ShareLayout(const cRecord& sameClass) {
+    m_pLayout = sameClass.m_pLayout;
+    m_dwLayoutVersion = sameClass.m_dwLayoutVersion;
+  }
+
  protected:
   const cRecordLayout* m_pLayout = nullptr;
+  uint32_t m_dwLayoutVersion = 0;  // the version m_pLayout was selected for
 
  private:
   void ReadTail(cRecordFile& file);
@@ -416,7 +492,10 @@ class cLayoutSet {
 template <class T>
 class cRecordOf : public cRecord {
  public:
-  void Setup(uint32_t version) override { m_pLayout = &cLayoutSet<T>::For(version, static_cast<T*>(this)); }
+  void Setup(uint32_t version) override {
+    m_pLayout = &cLayoutSet<T>::For(version, static_cast<T*>(this));
+    m_dwLayoutVersion = version;
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -434,8 +513,23 @@ void WriteRecordArray(V& v, cRecordFile& file, bool prefixed = false);
 // --- implementation details ------------------------------------------------
 
 namespace detail {
+// Nesting beyond cRecordFile::kMaxDepth: a fault that stops the file.
+void NestedTooDeep(cRecordFile& file);
 // Reads one record of a counted list; false when the file has ended.
-bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed);
+inline bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) {
+  if (prefixed) {
+    uint32_t zero;
+    if (!file.GetU32(zero)) return false;
+  }
+  if (++file.nDepth > cRecordFile::kMaxDepth) {
+    NestedTooDeep(file);
+    --file.nDepth;
+    return false;
+  }
+  r.Read(file);
+  --file.nDepth;
+  return !file.Stopped();
+}
 // Smallest number of bytes a record body can take (two counts).
 constexpr size_t kMinBodyBytes = 8;
 }  // namespace detail
@@ -475,8 +569,21 @@ struct cPodOps {
   static size_t Size(const void* m) { return static_cast<const V*>(m)->size(); }
   static void Resize(void* m, size_t n) { static_cast<V*>(m)->resize(n); }
   static void* Data(void* m) { return static_cast<V*>(m)->data(); }
-  static inline const cTailOps ops{&Size, &Resize, &Data, nullptr, nullptr, nullptr};
+  static void Assign(void* m, const char* src, size_t n) {
+    auto* v = static_cast<V*>(m);
+    auto& raw = [&]() -> auto& {
+      if constexpr (requires { v->raw(); }) return v->raw(); else return *v;
+    }();
+    if constexpr (requires { raw.resize_for_overwrite(n); }) raw.resize_for_overwrite(n); else raw.resize(n);
+    if (n) std::memcpy(raw.data(), src, n * sizeof(T));
+  }
+  static inline const cTailOps ops{&Size, &Resize, &Data, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Assign};
 };
+
+namespace detail {
+// The list has ended before its count: notes the problem and marks the file short.
+void ListEndsEarly(cRecordFile& file, const char* cls, const char* name, uint32_t n, size_t read);
+}  // namespace detail
 
 template <class V>
 struct cListOps {
@@ -487,7 +594,32 @@ struct cListOps {
     if constexpr (requires { v->raw(); }) return &v->raw()[i]; else return &(*v)[i];
   }
   static void Reserve(void* m, size_t n) { static_cast<V*>(m)->reserve(n); }
-  static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr, &Reserve};
+  // Elements beyond n are dropped, the ones below n are read in place, new ones
+  // are appended as default records and read where they lie. Room is reserved
+  // for no more records than the rest of the file could hold.
+  static void ReadList(void* m, cRecordFile& file, uint32_t n, bool prefixed, const char* cls, const char* name) {
+    auto* v = static_cast<V*>(m);
+    auto& raw = [&]() -> auto& {
+      if constexpr (requires { v->raw(); }) return v->raw(); else return *v;
+    }();
+    const size_t minBytes = detail::kMinBodyBytes + (prefixed ? 4 : 0);
+    size_t have = raw.size();
+    if (have > n) raw.resize(n), have = n;
+    if (n > have) raw.reserve(have + std::min<size_t>(n - have, file.Left() / minBytes));
+    for (size_t i = 0; i < n; ++i) {
+      if (i >= have) {
+        if (file.Stopped() || file.Left() < minBytes) {
+          detail::ListEndsEarly(file, cls, name, n, i);
+          break;
+        }
+        raw.emplace_back();
+        if (i > 0) raw[i].ShareLayout(raw[i - 1]);
+        have = i + 1;
+      }
+      if (!detail::ReadListElement(raw[i], file, prefixed)) break;
+    }
+  }
+  static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr, &Reserve, &ReadList};
 };
 
 template <class P>
@@ -497,7 +629,11 @@ struct cOptOps {
   static cRecord* At(void* m, size_t) { return static_cast<P*>(m)->get(); }
   static cRecord* Make(void* m) { *static_cast<P*>(m) = std::make_shared<T>(); return static_cast<P*>(m)->get(); }
   static void Clear(void* m) { static_cast<P*>(m)->reset(); }
-  static inline const cTailOps ops{&Size, nullptr, nullptr, &At, &Make, &Clear};
+  static cRecord* MakeIn(void* m, cRecordFile& file) {
+    *static_cast<P*>(m) = std::allocate_shared<T>(cPoolAllocator<T>(&file.Pool()));
+    return static_cast<P*>(m)->get();
+  }
+  static inline const cTailOps ops{&Size, nullptr, nullptr, &At, &Make, &Clear, nullptr, nullptr, &MakeIn};
 };
 
 }  // namespace k4

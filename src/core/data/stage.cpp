@@ -1,6 +1,7 @@
 #include "data/stage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "app/sjis.h"
 #include "data/common_palette.h"
 #include "data/database.h"
+#include "data/path.h"
 
 namespace k4 {
 
@@ -24,7 +26,7 @@ void ShiftKind3Graphic(T& r) {
   if (Before(219) && r.nGraphicKind == 3) r.nGraphic = static_cast<int16_t>(std::min<int>(r.nGraphic + 1, 119));
 }
 
-void InsertFlag(cGuardedVector<uint8_t>& flags, size_t at, uint8_t value) {
+void InsertFlag(cInheritFlags& flags, size_t at, uint8_t value) {
   auto& v = flags.raw();
   v.insert(v.begin() + static_cast<std::ptrdiff_t>(std::min(at, v.size())), value);
 }
@@ -467,7 +469,7 @@ const Groups kCharaGroups = {
     {47},         {48}, {49}, {50}, {51}, {52}, {53}};
 const Groups kItemGroups = {{7, 8, 9}, {3}, {4}, {5}, {6}, {10}, {11}, {12}, {13}, {14}, {15}, {16}, {17}};
 
-void CopyGroups(cRecord& dst, const cRecord& src, const cGuardedVector<uint8_t>& flags, const Groups& groups) {
+void CopyGroups(cRecord& dst, const cRecord& src, const cInheritFlags& flags, const Groups& groups) {
   const auto& a = dst.Layout().fields;
   const auto& b = src.Layout().fields;
   int flag = 0;
@@ -509,17 +511,49 @@ void ApplyInheritance(cStageData& stage, const cCommonPalette& common) {
 
 // --- integrity and loading ----------------------------------------------------
 
+namespace {
+
+// The version word (into g_dwFileVersion, as OpenRecordFile) and the last word
+// (0 when the file is shorter than 8 bytes) of a record file, read without the
+// bytes between: the load that follows reads them. 0: cannot be opened or read;
+// -1: the size is unknown, read the whole file instead.
+int PeekVersionAndLastWord(const char* path, uint32_t& last) {
+  std::string p = (path && *path) ? std::string(path) : std::string("err");
+  if (p.size() >= 260) p.resize(259);
+  FILE* fp = std::fopen(ResolvePath(p).c_str(), "rb");
+  if (!fp) return 0;
+  int result = 1;
+  long size = -1;
+  if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
+  uint32_t version = 0;
+  last = 0;
+  if (size < 0 || std::fseek(fp, 0, SEEK_SET) != 0) {
+    result = -1;
+  } else {
+    if (size >= 4 && std::fread(&version, 4, 1, fp) != 1) result = 0;
+    if (result == 1 && size >= 8 &&
+        (std::fseek(fp, size - 4, SEEK_SET) != 0 || std::fread(&last, 4, 1, fp) != 1))
+      result = 0;
+  }
+  std::fclose(fp);
+  if (result == 1) g_dwFileVersion = size >= 4 ? version : 0;
+  return result;
+}
+
+}  // namespace
+
 bool CheckStageIntegrity(const char* path) {
-  cRecordFile* f = OpenRecordFile(path);
-  if (!f) return true;
-  bool ok = true;
-  if (g_dwFileVersion >= 174) {
-    uint32_t last = 0;
+  uint32_t last = 0;
+  int peek = PeekVersionAndLastWord(path, last);
+  if (peek == 0) return true;
+  if (peek < 0) {
+    cRecordFile* f = OpenRecordFile(path);
+    if (!f) return true;
     const std::string& bytes = f->Bytes();
     if (bytes.size() >= 8) std::memcpy(&last, bytes.data() + bytes.size() - 4, 4);
-    ok = last == STAGE_TRAILER;
+    CloseRecordFile(f);
   }
-  CloseRecordFile(f);
+  const bool ok = g_dwFileVersion < 174 || last == STAGE_TRAILER;
   if (!ok) {
     ReportLog(SJ("ステージファイル %s が破損しています！"), path);
     ErrorBoxF(SJ("ステージファイル %s が破損しています！"), path);

@@ -12,6 +12,10 @@
 namespace k4 {
 
 constexpr uint32_t STAGE_TRAILER = 123456789;
+
+// The inherit flags of a block, chara or item: which attribute groups come from
+// the template. Held inside the record (37 flags at most in current files).
+using cInheritFlags = cGuardedSmallVector<uint8_t, 40>;
 // Upper bound of the collision sub-steps per frame derived from the hit-test level.
 constexpr int kMaxSubSteps = 100;
 
@@ -49,7 +53,7 @@ class cBlockData : public cRecordOf<cBlockData> {
   uint8_t bSummonProof = 0;
   std::string szName;
   int16_t nX = 0, nY = 0;
-  cGuardedVector<uint8_t> vInherit = cGuardedVector<uint8_t>(kInheritFlags, 0);
+  cInheritFlags vInherit = cInheritFlags(kInheritFlags, 0);
   cGuardedVector<cFlowCond> vConds;
 
   void Describe(cLayoutBuilder& b);
@@ -114,7 +118,7 @@ class cCharaData : public cRecordOf<cCharaData> {
   std::string szName;
   int16_t nX = 0, nY = 0;
   int32_t nExtra = 0;
-  cGuardedVector<uint8_t> vInherit = cGuardedVector<uint8_t>(kInheritFlags, 0);
+  cInheritFlags vInherit = cInheritFlags(kInheritFlags, 0);
   cGuardedVector<cFlowCond> vConds;
   cGuardedVector<cFlow> vFlows;
 
@@ -142,7 +146,7 @@ class cItemData : public cRecordOf<cItemData> {
   int16_t nSound = 0;            // 17
   std::string szName;
   int16_t nX = 0, nY = 0;
-  cGuardedVector<uint8_t> vInherit = cGuardedVector<uint8_t>(kInheritFlags, 0);
+  cInheritFlags vInherit = cInheritFlags(kInheritFlags, 0);
   cGuardedVector<cFlowCond> vConds;
   cGuardedVector<cCommand> vEffects;
 

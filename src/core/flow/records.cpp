@@ -200,16 +200,16 @@ void cCommand::Describe(cLayoutBuilder& b) {
 namespace {
 
 // Inserts parameters with value `value` at `at` until the list has `count` entries.
-void GrowParams(cGuardedVector<int32_t>& p, size_t at, size_t count, int32_t value = 0) {
+void GrowParams(cCommandParams& p, size_t at, size_t count, int32_t value = 0) {
   auto& v = p.raw();
   if (at > v.size()) at = v.size();
   while (v.size() < count) v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), value);
 }
 
-void Grow(cGuardedVector<int32_t>& p, size_t count) { GrowParams(p, p.raw().size(), count); }
+void Grow(cCommandParams& p, size_t count) { GrowParams(p, p.raw().size(), count); }
 
 // Status numbers of a status operation moved up when statuses were added.
-void ShiftStatusOperation(cGuardedVector<int32_t>& p, int threshold) {
+void ShiftStatusOperation(cCommandParams& p, int threshold) {
   auto& v = p.raw();
   if (v.size() > 4 && v[0] == 0 && v[3] != 2 && v[4] >= threshold && v[4] < INT32_MAX) ++v[4];
   if (v.size() > 13 && v[6] == 2 && v[12] != 2 && v[13] >= threshold && v[13] < INT32_MAX) ++v[13];
@@ -219,7 +219,7 @@ void ShiftStatusOperation(cGuardedVector<int32_t>& p, int threshold) {
 
 void cCommand::Read(cRecordFile& file) {
   cRecord::Read(file);
-  RemoveDebugFlows(vFlows);
+  if (!vFlows.empty()) RemoveDebugFlows(vFlows);
   if (g_dwFileVersion >= DATA_VERSION) return;
   auto& v = vParams.raw();
   switch (FlowKind()) {
@@ -292,7 +292,7 @@ void cFlow::Read(cRecordFile& file) {
 }
 
 void RemoveDebugFlows(cGuardedVector<cFlow>& flows) {
-  if (g_bKeepDebugFlows) return;
+  if (g_bKeepDebugFlows || flows.empty()) return;
   auto& v = flows.raw();
   v.erase(std::remove_if(v.begin(), v.end(), [](const cFlow& f) { return f.bDebug != 0; }), v.end());
 }

@@ -55,7 +55,7 @@ class cFlowKey : public cRecordOf<cFlowKey> {
   int16_t nMaxFrames = 0;
   uint8_t bAnyDuration = 0;
   uint8_t nLogic = 0;                 // 0 all, 1 one or more, 2 exactly one
-  cGuardedVector<uint8_t> vKeys;      // per key: 0 not examined, 1 held, 2 released
+  cGuardedSmallVector<uint8_t, 24> vKeys;  // per key: 0 not examined, 1 held, 2 released
 
   void Describe(cLayoutBuilder& b);
 };
@@ -142,6 +142,10 @@ class cEdShot : public cRecordOf<cEdShot> {
 
 class cFlow;
 
+// The parameters of a command; the common kinds need no more than the ones held
+// inside the command.
+using cCommandParams = cGuardedSmallVector<int32_t, 10>;
+
 // A command of a flow, or an effect of an item (bItemFlag 1: kind stored minus 15).
 class cCommand : public cRecordOf<cCommand> {
  public:
@@ -158,7 +162,7 @@ class cCommand : public cRecordOf<cCommand> {
   std::shared_ptr<cEdMove> pMove;
   std::shared_ptr<cEdShot> pShot;
   cGuardedVector<cFlow> vFlows;
-  cGuardedVector<int32_t> vParams;
+  cCommandParams vParams;
 
   // The kind in the numbering of flow commands (item effects add 15).
   int FlowKind() const { return bItemFlag ? nKind + 15 : nKind; }
