@@ -56,6 +56,7 @@ cChara::~cChara() = default;
 void cChara::CopyFrom(const cChara& other) { *this = other; }
 
 void cChara::SetScale(int newK, int oldK) {
+  if (g_pCurStage) g_pCurStage->BlockCharasChanged();
   if (newK < 1) newK = 1;
   if (oldK < 1) oldK = 1;
   double centre = left + width / 2;

@@ -200,6 +200,9 @@ int CollideBlocksY(cStage& s, cChara& c) {
 }
 
 namespace {
+// The block charas found by a query of CollideBlockCharas (kept: no allocation per sub-step).
+std::vector<int> g_blockScratch;
+
 // Whether a deadly result is possible for the chara at all (Deadly above).
 bool CanDieOnBlocks(const cChara& c) { return c.IsPlayer() || (c.flying && c.flyBlockMode == 2); }
 
@@ -308,12 +311,13 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   bool crushedByFlying = false;
   const cRect box = c.Box();
   const cRect upper{c.left, c.top, c.right, c.top + c.height / 2};
-  for (cStageChara* bp : s.blockCharaList) {
-    cStageChara& b = *bp;
-    // The box test first: most block charas are far away, and it reads only the
-    // start of the object.
+  // Only the block charas whose boxes overlap, in list order.
+  std::vector<int>& found = g_blockScratch;
+  found.resize(s.blockCharaList.size());
+  const int foundCount = s.BlockCharasOverlapping(box, found.data());
+  for (int fi = 0; fi < foundCount; ++fi) {
+    cStageChara& b = *s.blockCharaList[static_cast<size_t>(found[static_cast<size_t>(fi)])];
     const cRect bb = b.Box();
-    if (!RectsOverlap(box, bb)) continue;
     if (!b.active || b.dying || b.removed || &b == &c) continue;
     anyOverlap = true;
     if (c.flying) {
@@ -423,14 +427,13 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   }
   if (!landed && haveLeft && haveRight) {
     // Pushed from both sides: the first block chara over the upper half pushes it down.
-    for (cStageChara* bp : s.blockCharaList) {
-      cStageChara& b = *bp;
+    const int upperCount = s.BlockCharasOverlapping(upper, found.data());
+    for (int fi = 0; fi < upperCount; ++fi) {
+      cStageChara& b = *s.blockCharaList[static_cast<size_t>(found[static_cast<size_t>(fi)])];
       if (!b.active || b.dying || b.removed) continue;
-      if (RectsOverlap(upper, b.Box())) {
-        c.top = b.bottom + 1;
-        c.vy = b.vy;
-        break;
-      }
+      c.top = b.bottom + 1;
+      c.vy = b.vy;
+      break;
     }
     c.contactL = c.contactR = 0;
   } else {
@@ -482,9 +485,9 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   if (!anyOverlap && !c.carrier && now.left == box.left && now.top == box.top && now.right == box.right &&
       now.bottom == box.bottom)
     return 0;
-  for (cStageChara* bp : s.blockCharaList) {
-    cStageChara& b = *bp;
-    if (!RectsOverlap(now, b.Box())) continue;
+  const int nowCount = s.BlockCharasOverlapping(now, found.data());
+  for (int fi = 0; fi < nowCount; ++fi) {
+    const cStageChara& b = *s.blockCharaList[static_cast<size_t>(found[static_cast<size_t>(fi)])];
     if (!b.active || b.dying || b.removed || &b == &c) continue;
     return 2;
   }

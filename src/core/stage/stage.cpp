@@ -148,6 +148,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
   for (auto& g : groupLists) g.clear();
   charas.clear();
   blockCharaList.clear();
+  BlockCharasChanged();
   heroes.clear();
   pCurChara = nullptr;
   // 2. The working copy from the pristine one.
@@ -464,6 +465,7 @@ cStageChara* cStage::CreateChara(const cCharaData& placed, int placementIndex, i
   c.StartBaseAnime(1);
   charas.push_back(std::move(up));
   if (c.isBlockChara) blockCharaList.push_back(&c);
+  BlockCharasChanged();
   return &c;
 }
 
@@ -570,6 +572,43 @@ void cStage::RemoveChara(cChara& c) {
   c.active = c.awake = 0;
 }
 
+int cStage::BlockCharasOverlapping(const cRect& r, int* out) {
+  const size_t count = blockCharaList.size();
+  if (blockBoxesEpoch != blockCharaEpoch || blockBoxesSubStep != subStepTotal || blockBoxes.size() != count) {
+    blockBoxes.resize(count);
+    blockBoxesWidest = 0;
+    blockBoxesSorted = true;
+    for (size_t i = 0; i < count; ++i) {
+      const cRect b = blockCharaList[i]->Box();
+      blockBoxes[i] = {b, static_cast<int>(i)};
+      if (!std::isfinite(b.left) || !std::isfinite(b.right) || !std::isfinite(b.top) || !std::isfinite(b.bottom))
+        blockBoxesSorted = false;
+      else
+        blockBoxesWidest = std::max(blockBoxesWidest, b.right - b.left);
+    }
+    if (blockBoxesSorted)
+      std::sort(blockBoxes.begin(), blockBoxes.end(), [](const cBlockBox& a, const cBlockBox& b) {
+        return a.box.left < b.box.left || (a.box.left == b.box.left && a.index < b.index);
+      });
+    blockBoxesEpoch = blockCharaEpoch;
+    blockBoxesSubStep = subStepTotal;
+  }
+  int found = 0;
+  if (!blockBoxesSorted) {
+    for (const cBlockBox& b : blockBoxes)
+      if (RectsOverlap(r, b.box)) out[found++] = b.index;
+    return found;
+  }
+  // Only boxes whose left edge lies within the widest box (and a pixel) of r can
+  // reach it; the exact test decides.
+  auto it = std::lower_bound(blockBoxes.begin(), blockBoxes.end(), r.left - blockBoxesWidest - 1,
+                             [](const cBlockBox& b, double x) { return b.box.left < x; });
+  for (; it != blockBoxes.end() && it->box.left <= r.right; ++it)
+    if (RectsOverlap(r, it->box)) out[found++] = it->index;
+  std::sort(out, out + found);
+  return found;
+}
+
 void cStage::SweepRemoved() {
   for (auto it = charas.begin(); it != charas.end();) {
     if ((*it)->removed && pCurChara != it->get()) it = charas.erase(it);
@@ -578,12 +617,14 @@ void cStage::SweepRemoved() {
   blockCharaList.clear();
   for (auto& up : charas)
     if (up->isBlockChara) blockCharaList.push_back(up.get());
+  BlockCharasChanged();
 }
 
 // The kill of a chara: death trigger, death flows, score, carried item, dying.
 static int KillRoutine(cStage& s, cChara& c) {
   Fire(c, TRIG_DEATH);
   c.Act(1);
+  s.BlockCharasChanged();  // the death flows may have moved it
   cGameRecord& g = g_gameRecord;
   long long score = static_cast<long long>(g.nStageScore) + c.scoreValue;
   g.nStageScore = static_cast<int32_t>(std::clamp<long long>(score, 0, 999999));

@@ -111,6 +111,13 @@ class cStage : public cScene {
   std::array<std::vector<cChara*>, FORCES> groupLists;
   cChara* pCurChara = nullptr; // the chara whose flows are being stepped
   std::vector<cStageChara*> blockCharaList;  // the block charas of the list (rebuilt with it)
+  // The block charas whose boxes overlap r, as indices into blockCharaList in
+  // ascending order (into out, which holds blockCharaList.size() entries); the
+  // count is returned. The boxes are taken at the first query of a sub-step (after
+  // the block charas moved) and again after anything that can change one: a
+  // rescale, a death (its death flows), a change of the list.
+  int BlockCharasOverlapping(const cRect& r, int* out);
+  void BlockCharasChanged() { ++blockCharaEpoch; }
 
   // --- sub-steps and time ---------------------------------------------------------------
   int n = 1;                   // sub-steps per frame
@@ -143,6 +150,16 @@ class cStage : public cScene {
   int frameEnded = 0;          // the sub-step loop stopped early this frame
   cRandom random;
   cStageWait wait;
+  // The block chara boxes of BlockCharasOverlapping, sorted by their left edge.
+  struct cBlockBox {
+    cRect box;
+    int index;
+  };
+  long long blockCharaEpoch = 0;
+  long long blockBoxesEpoch = -1, blockBoxesSubStep = -1;
+  std::vector<cBlockBox> blockBoxes;
+  double blockBoxesWidest = 0;
+  bool blockBoxesSorted = false;  // false: a box is not finite, every box is tested
   std::array<cInputState, 1> input{};
 
   // --- operations ------------------------------------------------------------------------
