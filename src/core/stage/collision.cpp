@@ -547,6 +547,7 @@ struct cGroupEntry {
 // not allocate. A nested pass (none is known) would use lists of its own.
 struct cGroupScratch {
   std::array<std::vector<cGroupEntry>, FORCES> sorted;
+  std::array<cLeftColumns, FORCES> columns;
   std::vector<int> candidates;
 };
 cGroupScratch g_groupScratch;
@@ -592,6 +593,7 @@ int GroupCollisions(cStage& s) {
       widest[static_cast<size_t>(f)] = std::max(widest[static_cast<size_t>(f)], r.right - r.left);
     }
     std::sort(v.begin(), v.end(), [](const cEntry& a, const cEntry& b) { return a.left < b.left || (a.left == b.left && a.index < b.index); });
+    scratch.columns[static_cast<size_t>(f)].Build(v.data(), v.size());
   }
   std::vector<int>& candidates = scratch.candidates;
   for (int i = 0; i < FORCES; ++i) {
@@ -604,9 +606,9 @@ int GroupCollisions(cStage& s) {
         if (!Eligible(s, *k)) continue;
         const cRect kr = k->HitRect(HITRECT_TOUCH);
         candidates.clear();
-        auto from = std::lower_bound(sj.begin(), sj.end(), kr.left - widest[static_cast<size_t>(j)],
-                                     [](const cEntry& e, double x) { return e.left < x; });
-        for (auto it = from; it != sj.end() && it->left <= kr.right; ++it) {
+        const cEntry* from =
+            scratch.columns[static_cast<size_t>(j)].First(sj.data(), sj.size(), kr.left - widest[static_cast<size_t>(j)]);
+        for (const cEntry* it = from; it != sj.data() + sj.size() && it->left <= kr.right; ++it) {
           const cRect mr{it->left, it->top, it->right, it->bottom};
           if (RectsOverlap(kr, mr)) candidates.push_back(it->index);
         }

@@ -580,32 +580,35 @@ int cStage::BlockCharasOverlapping(const cRect& r, int* out) {
     blockBoxesSorted = true;
     for (size_t i = 0; i < count; ++i) {
       const cRect b = blockCharaList[i]->Box();
-      blockBoxes[i] = {b, static_cast<int>(i)};
+      blockBoxes[i] = {b.left, b.top, b.right, b.bottom, static_cast<int>(i)};
       if (!std::isfinite(b.left) || !std::isfinite(b.right) || !std::isfinite(b.top) || !std::isfinite(b.bottom))
         blockBoxesSorted = false;
       else
         blockBoxesWidest = std::max(blockBoxesWidest, b.right - b.left);
     }
-    if (blockBoxesSorted)
+    if (blockBoxesSorted) {
       std::sort(blockBoxes.begin(), blockBoxes.end(), [](const cBlockBox& a, const cBlockBox& b) {
-        return a.box.left < b.box.left || (a.box.left == b.box.left && a.index < b.index);
+        return a.left < b.left || (a.left == b.left && a.index < b.index);
       });
+      blockBoxColumns.Build(blockBoxes.data(), count);
+    }
     blockBoxesEpoch = blockCharaEpoch;
     blockBoxesSubStep = subStepTotal;
   }
+  auto overlaps = [&r](const cBlockBox& b) { return RectsOverlap(r, cRect{b.left, b.top, b.right, b.bottom}); };
   int found = 0;
   if (!blockBoxesSorted) {
     for (const cBlockBox& b : blockBoxes)
-      if (RectsOverlap(r, b.box)) out[found++] = b.index;
+      if (overlaps(b)) out[found++] = b.index;
     return found;
   }
   // Only boxes whose left edge lies within the widest box (and a pixel) of r can
   // reach it; the exact test decides.
-  auto it = std::lower_bound(blockBoxes.begin(), blockBoxes.end(), r.left - blockBoxesWidest - 1,
-                             [](const cBlockBox& b, double x) { return b.box.left < x; });
-  for (; it != blockBoxes.end() && it->box.left <= r.right; ++it)
-    if (RectsOverlap(r, it->box)) out[found++] = it->index;
-  std::sort(out, out + found);
+  const cBlockBox* end = blockBoxes.data() + count;
+  for (const cBlockBox* b = blockBoxColumns.First(blockBoxes.data(), count, r.left - blockBoxesWidest - 1);
+       b != end && b->left <= r.right; ++b)
+    if (overlaps(*b)) out[found++] = b->index;
+  if (found > 1) std::sort(out, out + found);
   return found;
 }
 

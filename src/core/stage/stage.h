@@ -19,6 +19,7 @@
 #include "data/stage.h"
 #include "input/input_state.h"
 #include "stage/chara.h"
+#include "stage/collision.h"
 #include "stage/map.h"
 #include "stage/random.h"
 #include "stage/stage_draw.h"
@@ -152,7 +153,7 @@ class cStage : public cScene {
   cStageWait wait;
   // The block chara boxes of BlockCharasOverlapping, sorted by their left edge.
   struct cBlockBox {
-    cRect box;
+    double left, top, right, bottom;
     int index;
   };
   long long blockCharaEpoch = 0;
@@ -160,6 +161,7 @@ class cStage : public cScene {
   std::vector<cBlockBox> blockBoxes;
   double blockBoxesWidest = 0;
   bool blockBoxesSorted = false;  // false: a box is not finite, every box is tested
+  cLeftColumns blockBoxColumns;
   std::array<cInputState, 1> input{};
 
   // --- operations ------------------------------------------------------------------------
