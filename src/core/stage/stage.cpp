@@ -1,6 +1,7 @@
 #include "stage/stage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "app/clock.h"
@@ -572,43 +573,71 @@ void cStage::RemoveChara(cChara& c) {
   c.active = c.awake = 0;
 }
 
+namespace {
+// Column (or row) of 64 pixels of a coordinate, held to 0 … count - 1; monotonic.
+int MaskCell(double v, int count) {
+  const double d = v * (1.0 / 64);
+  if (!(d > 0)) return 0;
+  if (d >= count - 1) return count - 1;
+  return static_cast<int>(d);
+}
+bool Finite(const cRect& r) {
+  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
+}
+}  // namespace
+
 int cStage::BlockCharasOverlapping(const cRect& r, int* out) {
   const size_t count = blockCharaList.size();
   if (blockBoxesEpoch != blockCharaEpoch || blockBoxesSubStep != subStepTotal || blockBoxes.size() != count) {
     blockBoxes.resize(count);
-    blockBoxesWidest = 0;
-    blockBoxesSorted = true;
+    blockMasksKept = true;
     for (size_t i = 0; i < count; ++i) {
-      const cRect b = blockCharaList[i]->Box();
-      blockBoxes[i] = {b.left, b.top, b.right, b.bottom, static_cast<int>(i)};
-      if (!std::isfinite(b.left) || !std::isfinite(b.right) || !std::isfinite(b.top) || !std::isfinite(b.bottom))
-        blockBoxesSorted = false;
-      else
-        blockBoxesWidest = std::max(blockBoxesWidest, b.right - b.left);
+      blockBoxes[i] = blockCharaList[i]->Box();
+      if (!Finite(blockBoxes[i])) blockMasksKept = false;
     }
-    if (blockBoxesSorted) {
-      std::sort(blockBoxes.begin(), blockBoxes.end(), [](const cBlockBox& a, const cBlockBox& b) {
-        return a.left < b.left || (a.left == b.left && a.index < b.index);
-      });
-      blockBoxColumns.Build(blockBoxes.data(), count);
+    if (blockMasksKept) {
+      blockMaskColumns = std::max(1, (grid.width + 2 * GRID_MARGIN) / 2 + 1);
+      blockMaskRows = std::max(1, (grid.height + 2 * GRID_MARGIN) / 2 + 1);
+      blockMaskWords = static_cast<int>((count + 63) / 64);
+      blockColumnMasks.assign(static_cast<size_t>(blockMaskColumns) * blockMaskWords, 0);
+      blockRowMasks.assign(static_cast<size_t>(blockMaskRows) * blockMaskWords, 0);
+      for (size_t i = 0; i < count; ++i) {
+        const cRect& b = blockBoxes[i];
+        const uint64_t bit = uint64_t{1} << (i % 64);
+        const size_t word = i / 64;
+        int c0 = MaskCell(b.left, blockMaskColumns), c1 = MaskCell(b.right, blockMaskColumns);
+        if (c1 < c0) std::swap(c0, c1);
+        for (int c = c0; c <= c1; ++c) blockColumnMasks[static_cast<size_t>(c) * blockMaskWords + word] |= bit;
+        int r0 = MaskCell(b.top, blockMaskRows), r1 = MaskCell(b.bottom, blockMaskRows);
+        if (r1 < r0) std::swap(r0, r1);
+        for (int y = r0; y <= r1; ++y) blockRowMasks[static_cast<size_t>(y) * blockMaskWords + word] |= bit;
+      }
     }
     blockBoxesEpoch = blockCharaEpoch;
     blockBoxesSubStep = subStepTotal;
   }
-  auto overlaps = [&r](const cBlockBox& b) { return RectsOverlap(r, cRect{b.left, b.top, b.right, b.bottom}); };
   int found = 0;
-  if (!blockBoxesSorted) {
-    for (const cBlockBox& b : blockBoxes)
-      if (overlaps(b)) out[found++] = b.index;
+  if (!blockMasksKept || !Finite(r)) {
+    for (size_t i = 0; i < count; ++i)
+      if (RectsOverlap(r, blockBoxes[i])) out[found++] = static_cast<int>(i);
     return found;
   }
-  // Only boxes whose left edge lies within the widest box (and a pixel) of r can
-  // reach it; the exact test decides.
-  const cBlockBox* end = blockBoxes.data() + count;
-  for (const cBlockBox* b = blockBoxColumns.First(blockBoxes.data(), count, r.left - blockBoxesWidest - 1);
-       b != end && b->left <= r.right; ++b)
-    if (overlaps(*b)) out[found++] = b->index;
-  if (found > 1) std::sort(out, out + found);
+  // The block charas in r's columns and in its rows can overlap it (a box that
+  // overlaps r shares a column and a row with it); the exact test decides.
+  int c0 = MaskCell(r.left, blockMaskColumns), c1 = MaskCell(r.right, blockMaskColumns);
+  if (c1 < c0) std::swap(c0, c1);
+  int r0 = MaskCell(r.top, blockMaskRows), r1 = MaskCell(r.bottom, blockMaskRows);
+  if (r1 < r0) std::swap(r0, r1);
+  const size_t words = static_cast<size_t>(blockMaskWords);
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t columns = 0, rows = 0;
+    for (int c = c0; c <= c1; ++c) columns |= blockColumnMasks[static_cast<size_t>(c) * words + w];
+    for (int y = r0; y <= r1; ++y) rows |= blockRowMasks[static_cast<size_t>(y) * words + w];
+    for (uint64_t m = columns & rows; m != 0; m &= m - 1) {
+      const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(m));
+      if (RectsOverlap(r, blockBoxes[i])) out[found++] = static_cast<int>(i);
+    }
+  }
   return found;
 }
 

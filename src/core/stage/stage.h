@@ -151,17 +151,15 @@ class cStage : public cScene {
   int frameEnded = 0;          // the sub-step loop stopped early this frame
   cRandom random;
   cStageWait wait;
-  // The block chara boxes of BlockCharasOverlapping, sorted by their left edge.
-  struct cBlockBox {
-    double left, top, right, bottom;
-    int index;
-  };
+  // The block chara boxes of BlockCharasOverlapping in list order, and per column
+  // and per row of 64 pixels a bit set of the block charas whose boxes reach into
+  // it (blockMaskWords words each; not kept when a box is not finite).
   long long blockCharaEpoch = 0;
   long long blockBoxesEpoch = -1, blockBoxesSubStep = -1;
-  std::vector<cBlockBox> blockBoxes;
-  double blockBoxesWidest = 0;
-  bool blockBoxesSorted = false;  // false: a box is not finite, every box is tested
-  cLeftColumns blockBoxColumns;
+  std::vector<cRect> blockBoxes;
+  bool blockMasksKept = false;
+  int blockMaskColumns = 0, blockMaskRows = 0, blockMaskWords = 0;
+  std::vector<uint64_t> blockColumnMasks, blockRowMasks;
   std::array<cInputState, 1> input{};
 
   // --- operations ------------------------------------------------------------------------
