@@ -254,8 +254,12 @@ int cStageChara::MoveX() {
     vx += inertiaX;
   }
   vx = ClampAbs(vx, s.speedLimitStep);
-  left += vx;
-  RefreshEdges();
+  // The edges from the new left edge in a register (RefreshEdges would read the
+  // left edge back right after storing it).
+  const double l = left + vx;
+  left = l;
+  right = l + width - 1;
+  bottom = top + height - 1;
   int code = AfterMoveX();
   return code == BOUNDS_LEFT_GRID ? MOVE_REMOVE_X : code;
 }
@@ -277,8 +281,10 @@ static void VerticalStep(cChara& c) {
     c.vy += c.inertiaY;
   }
   c.vy = ClampAbs(c.vy, s.speedLimitStep);
-  c.top += c.vy;
-  c.RefreshEdges();
+  const double t = c.top + c.vy;  // as in cStageChara::MoveX
+  c.top = t;
+  c.right = c.left + c.width - 1;
+  c.bottom = t + c.height - 1;
 }
 
 int cStageChara::MoveY() {

@@ -206,35 +206,45 @@ std::vector<int> g_blockScratch;
 // Whether a deadly result is possible for the chara at all (Deadly above).
 bool CanDieOnBlocks(const cChara& c) { return c.IsPlayer() || (c.flying && c.flyBlockMode == 2); }
 
+// The grid as the edge tests below read it, fetched once per test (the cell
+// reads would otherwise make the compiler fetch it again for every point).
+struct cGridView {
+  const cBlockCell* cells;
+  long long count;
+  int log2Pitch;
+  explicit cGridView(cStage& s)
+      : cells(s.grid.cells.data()), count(s.grid.cells.size()), log2Pitch(s.grid.log2Pitch) {}
+};
+
 // Whether asking the property of the cell at (x, y) could do more than read it:
 // a cell with conditions evaluates them (and may latch them), an index outside
 // the grid is a data fault.
-bool CellQueryActs(cStage& s, double x, double y) {
+bool CellQueryActs(const cGridView& g, double x, double y) {
   if (x < 0 || y < 0) return false;
-  const int cell = s.grid.IndexOfPixel(x, y);
-  if (!s.grid.cells.InRange(cell)) return true;
-  const cBlockCell& b = s.grid.cells.data()[cell];
+  const int cell = (static_cast<int>(x) >> 5) + ((static_cast<int>(y) >> 5) << g.log2Pitch);
+  if (cell < 0 || cell >= g.count) return true;
+  const cBlockCell& b = g.cells[cell];
   return b.property != 0 && !b.conditions.empty();
 }
 
 // The points of EdgeTestVertical / EdgeTestHorizontal, without the tests.
-bool VerticalEdgeActs(cStage& s, const cChara& c, double x) {
+bool VerticalEdgeActs(const cGridView& g, const cChara& c, double x) {
   int k = std::max(1, c.scale);
   double step = c.baseHeight - 1;
   for (int i = 0; i <= k; ++i) {
     double y = c.top + i * step;
     if (i == k) y = std::min(y, c.bottom);
-    if (CellQueryActs(s, x, y)) return true;
+    if (CellQueryActs(g, x, y)) return true;
   }
   return false;
 }
-bool HorizontalEdgeActs(cStage& s, const cChara& c, double y) {
+bool HorizontalEdgeActs(const cGridView& g, const cChara& c, double y) {
   int k = std::max(1, c.scale);
   double step = c.baseWidth - 1;
   for (int i = 0; i <= k; ++i) {
     double x = c.left + i * step;
     if (i == k) x = std::min(x, c.right);
-    if (CellQueryActs(s, x, y)) return true;
+    if (CellQueryActs(g, x, y)) return true;
   }
   return false;
 }
@@ -244,7 +254,10 @@ int RetestDeadlyX(cStage& s, cChara& c) {
   if (c.flying && c.flyBlockMode == 0) return 0;
   // A chara that no block can kill gets 0 whatever the cells hold; the tests are
   // only run when a cell on the edges would do more than answer.
-  if (!CanDieOnBlocks(c) && !VerticalEdgeActs(s, c, c.left) && !VerticalEdgeActs(s, c, c.right)) return 0;
+  if (!CanDieOnBlocks(c)) {
+    const cGridView g(s);
+    if (!VerticalEdgeActs(g, c, c.left) && !VerticalEdgeActs(g, c, c.right)) return 0;
+  }
   if (Deadly(c, VerticalEdge(s, c, c.left).property)) return 2;
   if (Deadly(c, VerticalEdge(s, c, c.right).property)) return 2;
   return 0;
@@ -252,7 +265,10 @@ int RetestDeadlyX(cStage& s, cChara& c) {
 
 int RetestDeadlyY(cStage& s, cChara& c) {
   if (c.flying && c.flyBlockMode == 0) return 0;
-  if (!CanDieOnBlocks(c) && !HorizontalEdgeActs(s, c, c.top) && !HorizontalEdgeActs(s, c, c.bottom)) return 0;
+  if (!CanDieOnBlocks(c)) {
+    const cGridView g(s);
+    if (!HorizontalEdgeActs(g, c, c.top) && !HorizontalEdgeActs(g, c, c.bottom)) return 0;
+  }
   if (Deadly(c, HorizontalEdge(s, c, c.top).property)) return 2;
   if (Deadly(c, HorizontalEdge(s, c, c.bottom).property)) return 2;
   return 0;

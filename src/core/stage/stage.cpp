@@ -990,11 +990,12 @@ bool cStage::RunSubStep(int k) {
   // 4.5 Cameras.
   scrollX.ScrollStep();
   scrollY.ScrollStep();
-  // 4.6 Block charas.
+  // 4.6 Block charas (blockCharaList holds them in list order; one created here is
+  // appended to it and stepped like in the list).
   if (!hero.dying) {
-    for (auto& up : charas) {
-      cStageChara& c = *up;
-      if (!c.isBlockChara || c.removed || !c.active || !c.awake || c.dying) continue;
+    for (size_t bi = 0; bi < blockCharaList.size(); ++bi) {
+      cStageChara& c = *blockCharaList[bi];
+      if (c.removed || !c.active || !c.awake || c.dying) continue;
       Fire(c, TRIG_ALWAYS);
       if (c.removed) continue;
       if (c.Act(0)) {
