@@ -582,8 +582,8 @@ int GroupCollisions(cStage& s) {
   for (auto& g : s.groupLists) g.clear();
   for (auto& h : s.heroes)
     if (h.force >= 0 && h.force < FORCES && Eligible(s, h)) s.groupLists[static_cast<size_t>(h.force)].push_back(&h);
-  for (auto& up : s.charas) {
-    cStageChara& c = *up;
+  for (cStageChara* cp : s.charaOrder) {
+    cStageChara& c = *cp;
     if (c.force >= 0 && c.force < FORCES && Eligible(s, c)) s.groupLists[static_cast<size_t>(c.force)].push_back(&c);
   }
   // Touch rectangles of each group sorted by their left edge, so that a chara

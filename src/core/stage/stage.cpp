@@ -148,6 +148,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
   // 1. Lists.
   for (auto& g : groupLists) g.clear();
   charas.clear();
+  charaOrder.clear();
   blockCharaList.clear();
   BlockCharasChanged();
   heroes.clear();
@@ -465,6 +466,7 @@ cStageChara* cStage::CreateChara(const cCharaData& placed, int placementIndex, i
   if (g_flowBridge.initFlows) g_flowBridge.initFlows(c);
   c.StartBaseAnime(1);
   charas.push_back(std::move(up));
+  charaOrder.push_back(&c);
   if (c.isBlockChara) blockCharaList.push_back(&c);
   BlockCharasChanged();
   return &c;
@@ -505,8 +507,8 @@ void cStage::Activate() {
   h.active = h.awake = h.onScreen = 1;
   for (auto& f : wakeGroupFlags) f = 0;
   // Pass 1: appearance conditions, on-screen flag, range test and group flags.
-  for (auto& up : charas) {
-    cStageChara& c = *up;
+  for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+    cStageChara& c = *charaOrder[ci];
     if (c.removed) continue;
     bool holds = true;
     if (!c.def.vConds.empty()) {
@@ -535,8 +537,8 @@ void cStage::Activate() {
     if (c.inRange && c.wakeGroupOn) wakeGroupFlags[c.wakeGroup] = 1;
   }
   // Pass 2: awake.
-  for (auto& up : charas) {
-    cStageChara& c = *up;
+  for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+    cStageChara& c = *charaOrder[ci];
     if (c.removed || !c.active) {
       c.awake = 0;
       continue;
@@ -564,8 +566,8 @@ void cStage::RemoveChara(cChara& c) {
   for (cChara* r : c.riders)
     if (r->carrier == &c) r->carrier = nullptr;
   c.riders.clear();
-  for (auto& up : charas)
-    if (up->target == &c) up->target = nullptr;
+  for (cStageChara* other : charaOrder)
+    if (other->target == &c) other->target = nullptr;
   for (auto& h : heroes)
     if (h.target == &c) h.target = nullptr;
   if (pCurChara == &c) pCurChara = nullptr;
@@ -646,9 +648,12 @@ void cStage::SweepRemoved() {
     if ((*it)->removed && pCurChara != it->get()) it = charas.erase(it);
     else ++it;
   }
+  charaOrder.clear();
   blockCharaList.clear();
-  for (auto& up : charas)
+  for (auto& up : charas) {
+    charaOrder.push_back(up.get());
     if (up->isBlockChara) blockCharaList.push_back(up.get());
+  }
   BlockCharasChanged();
 }
 
@@ -932,7 +937,8 @@ void cStage::PlayStep() {
   // 8. Per-frame marks.
   if (g_flowBridge.resetFrameMarks) g_flowBridge.resetFrameMarks(hero);
   hero.movedThisFrame = 0;
-  for (auto& up : charas) {
+  for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+    cStageChara* up = charaOrder[ci];
     if (up->removed) continue;
     if (!up->dying && g_flowBridge.resetFrameMarks) g_flowBridge.resetFrameMarks(*up);
     up->movedThisFrame = 0;
@@ -966,8 +972,8 @@ bool cStage::RunSubStep(int k) {
   Activate();
   // 4.3 Lifetimes.
   if (!hero.dying) {
-    for (auto& up : charas) {
-      cStageChara& c = *up;
+    for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+      cStageChara& c = *charaOrder[ci];
       if (c.removed || c.dying || c.lifetime == LIFETIME_INFINITE) continue;
       if (--c.lifetime < 0) RemoveChara(c);
     }
@@ -982,8 +988,8 @@ bool cStage::RunSubStep(int k) {
       c.carrierLastTop = c.carrier->top;
     }
   };
-  for (auto& up : charas)
-    if (!up->removed) book(*up);
+  for (size_t ci = 0; ci < charaOrder.size(); ++ci)
+    if (!charaOrder[ci]->removed) book(*charaOrder[ci]);
   book(hero);
   hero.prevDirection = hero.direction;
   hero.prevLandedBlock = hero.landedBlock;
@@ -1074,8 +1080,8 @@ bool cStage::RunSubStep(int k) {
   }
   // 4.8 Ordinary charas.
   if (!hero.dying) {
-    for (auto& up : charas) {
-      cStageChara& c = *up;
+    for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+      cStageChara& c = *charaOrder[ci];
       if (c.isBlockChara || c.removed || !c.active || !c.awake || c.dying) continue;
       Fire(c, TRIG_ALWAYS);
       if (c.removed) continue;
@@ -1123,8 +1129,8 @@ bool cStage::RunSubStep(int k) {
   }
   // 4.10 Range deletion.
   if (k == 1 && !hero.dying) {
-    for (auto& up : charas) {
-      cStageChara& c = *up;
+    for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+      cStageChara& c = *charaOrder[ci];
       if (c.removed) continue;
       if (c.isBlockChara ? (blockCharaRangeDelete && OutOfRange(c, data.rBlockCharaDelete))
                          : (charaRangeDelete && OutOfRange(c, data.rCharaDelete)))

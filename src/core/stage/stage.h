@@ -109,6 +109,10 @@ class cStage : public cScene {
   cScrollAxis scrollX, scrollY;
   cGuardedVector<cHero> heroes;
   std::list<std::unique_ptr<cStageChara>> charas;
+  // The charas of the list in its order (kept with it by CreateChara and
+  // SweepRemoved): the passes of every sub-step walk this, whose addresses the
+  // processor can fetch ahead, instead of the list's links.
+  std::vector<cStageChara*> charaOrder;
   std::array<std::vector<cChara*>, FORCES> groupLists;
   cChara* pCurChara = nullptr; // the chara whose flows are being stepped
   std::vector<cStageChara*> blockCharaList;  // the block charas of the list (rebuilt with it)
