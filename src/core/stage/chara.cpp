@@ -254,12 +254,13 @@ int cStageChara::MoveX() {
     vx += inertiaX;
   }
   vx = ClampAbs(vx, s.speedLimitStep);
-  // The edges from the new left edge in a register (RefreshEdges would read the
-  // left edge back right after storing it).
+  // RefreshEdges with every read before the writes (reading the left edge back
+  // right after storing it stalls the processor).
   const double l = left + vx;
+  const double r = l + width - 1, b = top + height - 1;
   left = l;
-  right = l + width - 1;
-  bottom = top + height - 1;
+  right = r;
+  bottom = b;
   int code = AfterMoveX();
   return code == BOUNDS_LEFT_GRID ? MOVE_REMOVE_X : code;
 }
@@ -282,9 +283,10 @@ static void VerticalStep(cChara& c) {
   }
   c.vy = ClampAbs(c.vy, s.speedLimitStep);
   const double t = c.top + c.vy;  // as in cStageChara::MoveX
+  const double r = c.left + c.width - 1, b = t + c.height - 1;
   c.top = t;
-  c.right = c.left + c.width - 1;
-  c.bottom = t + c.height - 1;
+  c.right = r;
+  c.bottom = b;
 }
 
 int cStageChara::MoveY() {
