@@ -553,17 +553,12 @@ void StartImmunity(cStage& s, cChara& k, cChara& m) {
   if (per > 0) k.recentAttackers.push_back({&m, s.n * per});
 }
 
-// Touch rectangle of a chara in a force group and its index in the group.
-struct cGroupEntry {
-  double left, right, top, bottom;
-  int index;
-};
 
 // Work lists of the collision pass, kept between passes so that a sub-step does
 // not allocate. A nested pass (none is known) would use lists of its own.
 struct cGroupScratch {
-  std::array<std::vector<cGroupEntry>, FORCES> sorted;
-  std::array<cLeftColumns, FORCES> columns;
+  std::array<std::vector<cRect>, FORCES> rects;      // touch rectangles by index in the group
+  std::array<cBoxMasks, FORCES> masks;
   std::vector<int> candidates;
 };
 cGroupScratch g_groupScratch;
@@ -586,30 +581,28 @@ int GroupCollisions(cStage& s) {
     cStageChara& c = *cp;
     if (c.force >= 0 && c.force < FORCES && Eligible(s, c)) s.groupLists[static_cast<size_t>(c.force)].push_back(&c);
   }
-  // Touch rectangles of each group sorted by their left edge, so that a chara
-  // meets only the charas whose rectangles can reach it (positions do not change
-  // during the pass); the pairs are still handled in list order.
-  using cEntry = cGroupEntry;
+  // Touch rectangles of each group (taken once: positions do not change during
+  // the pass) and the bit sets of the columns and rows they reach, so that a chara
+  // meets only the charas whose rectangles can reach it, in list order. A chara
+  // meets those whose left edge is not more than the group's widest rectangle
+  // left of its own.
   cGroupScratch nested;
   cGroupScratch& scratch = g_groupDepth == 0 ? g_groupScratch : nested;
   struct cDepth {
     cDepth() { ++g_groupDepth; }
     ~cDepth() { --g_groupDepth; }
   } depth;
-  auto& sorted = scratch.sorted;
   std::array<double, FORCES> widest{};
+  const int columns = s.grid.width + 2 * GRID_MARGIN, rows = s.grid.height + 2 * GRID_MARGIN;
   for (int f = 0; f < FORCES; ++f) {
     auto& g = s.groupLists[static_cast<size_t>(f)];
-    auto& v = sorted[static_cast<size_t>(f)];
-    v.clear();
-    v.reserve(g.size());
-    for (int i = 0; i < static_cast<int>(g.size()); ++i) {
-      cRect r = g[static_cast<size_t>(i)]->HitRect(HITRECT_TOUCH);
-      v.push_back({r.left, r.right, r.top, r.bottom, i});
-      widest[static_cast<size_t>(f)] = std::max(widest[static_cast<size_t>(f)], r.right - r.left);
+    auto& v = scratch.rects[static_cast<size_t>(f)];
+    v.resize(g.size());
+    for (size_t i = 0; i < g.size(); ++i) {
+      v[i] = g[i]->HitRect(HITRECT_TOUCH);
+      widest[static_cast<size_t>(f)] = std::max(widest[static_cast<size_t>(f)], v[i].right - v[i].left);
     }
-    std::sort(v.begin(), v.end(), [](const cEntry& a, const cEntry& b) { return a.left < b.left || (a.left == b.left && a.index < b.index); });
-    scratch.columns[static_cast<size_t>(f)].Build(v.data(), v.size());
+    if (!g.empty()) scratch.masks[static_cast<size_t>(f)].Build(v.data(), v.size(), columns, rows);
   }
   std::vector<int>& candidates = scratch.candidates;
   for (int i = 0; i < FORCES; ++i) {
@@ -617,18 +610,16 @@ int GroupCollisions(cStage& s) {
       auto& gi = s.groupLists[static_cast<size_t>(i)];
       auto& gj = s.groupLists[static_cast<size_t>(j)];
       if (gi.empty() || gj.empty()) continue;
-      const auto& sj = sorted[static_cast<size_t>(j)];
+      const cRect* rj = scratch.rects[static_cast<size_t>(j)].data();
+      const double wj = widest[static_cast<size_t>(j)];
       for (cChara* k : gi) {
         if (!Eligible(s, *k)) continue;
         const cRect kr = k->HitRect(HITRECT_TOUCH);
+        const double from = kr.left - wj;
         candidates.clear();
-        const cEntry* from =
-            scratch.columns[static_cast<size_t>(j)].First(sj.data(), sj.size(), kr.left - widest[static_cast<size_t>(j)]);
-        for (const cEntry* it = from; it != sj.data() + sj.size() && it->left <= kr.right; ++it) {
-          const cRect mr{it->left, it->top, it->right, it->bottom};
-          if (RectsOverlap(kr, mr)) candidates.push_back(it->index);
-        }
-        std::sort(candidates.begin(), candidates.end());
+        scratch.masks[static_cast<size_t>(j)].Overlapping(rj, kr, [&](int mi) {
+          if (rj[mi].left >= from) candidates.push_back(mi);
+        });
         for (int mi : candidates) {
           cChara* m = gj[static_cast<size_t>(mi)];
           if (!Eligible(s, *m) || !Eligible(s, *k)) continue;

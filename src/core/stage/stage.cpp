@@ -1,7 +1,6 @@
 #include "stage/stage.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "app/clock.h"
@@ -575,71 +574,17 @@ void cStage::RemoveChara(cChara& c) {
   c.active = c.awake = 0;
 }
 
-namespace {
-// Column (or row) of 64 pixels of a coordinate, held to 0 … count - 1; monotonic.
-int MaskCell(double v, int count) {
-  const double d = v * (1.0 / 64);
-  if (!(d > 0)) return 0;
-  if (d >= count - 1) return count - 1;
-  return static_cast<int>(d);
-}
-bool Finite(const cRect& r) {
-  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
-}
-}  // namespace
-
 int cStage::BlockCharasOverlapping(const cRect& r, int* out) {
   const size_t count = blockCharaList.size();
   if (blockBoxesEpoch != blockCharaEpoch || blockBoxesSubStep != subStepTotal || blockBoxes.size() != count) {
     blockBoxes.resize(count);
-    blockMasksKept = true;
-    for (size_t i = 0; i < count; ++i) {
-      blockBoxes[i] = blockCharaList[i]->Box();
-      if (!Finite(blockBoxes[i])) blockMasksKept = false;
-    }
-    if (blockMasksKept) {
-      blockMaskColumns = std::max(1, (grid.width + 2 * GRID_MARGIN) / 2 + 1);
-      blockMaskRows = std::max(1, (grid.height + 2 * GRID_MARGIN) / 2 + 1);
-      blockMaskWords = static_cast<int>((count + 63) / 64);
-      blockColumnMasks.assign(static_cast<size_t>(blockMaskColumns) * blockMaskWords, 0);
-      blockRowMasks.assign(static_cast<size_t>(blockMaskRows) * blockMaskWords, 0);
-      for (size_t i = 0; i < count; ++i) {
-        const cRect& b = blockBoxes[i];
-        const uint64_t bit = uint64_t{1} << (i % 64);
-        const size_t word = i / 64;
-        int c0 = MaskCell(b.left, blockMaskColumns), c1 = MaskCell(b.right, blockMaskColumns);
-        if (c1 < c0) std::swap(c0, c1);
-        for (int c = c0; c <= c1; ++c) blockColumnMasks[static_cast<size_t>(c) * blockMaskWords + word] |= bit;
-        int r0 = MaskCell(b.top, blockMaskRows), r1 = MaskCell(b.bottom, blockMaskRows);
-        if (r1 < r0) std::swap(r0, r1);
-        for (int y = r0; y <= r1; ++y) blockRowMasks[static_cast<size_t>(y) * blockMaskWords + word] |= bit;
-      }
-    }
+    for (size_t i = 0; i < count; ++i) blockBoxes[i] = blockCharaList[i]->Box();
+    blockBoxMasks.Build(blockBoxes.data(), count, grid.width + 2 * GRID_MARGIN, grid.height + 2 * GRID_MARGIN);
     blockBoxesEpoch = blockCharaEpoch;
     blockBoxesSubStep = subStepTotal;
   }
   int found = 0;
-  if (!blockMasksKept || !Finite(r)) {
-    for (size_t i = 0; i < count; ++i)
-      if (RectsOverlap(r, blockBoxes[i])) out[found++] = static_cast<int>(i);
-    return found;
-  }
-  // The block charas in r's columns and in its rows can overlap it (a box that
-  // overlaps r shares a column and a row with it); the exact test decides.
-  int c0 = MaskCell(r.left, blockMaskColumns), c1 = MaskCell(r.right, blockMaskColumns);
-  if (c1 < c0) std::swap(c0, c1);
-  int r0 = MaskCell(r.top, blockMaskRows), r1 = MaskCell(r.bottom, blockMaskRows);
-  if (r1 < r0) std::swap(r0, r1);
-  const size_t words = static_cast<size_t>(blockMaskWords);
-  for (size_t w = 0; w < words; ++w) {
-    uint64_t columns = 0, rows = 0;
-    for (int c = c0; c <= c1; ++c) columns |= blockColumnMasks[static_cast<size_t>(c) * words + w];
-    for (int y = r0; y <= r1; ++y) rows |= blockRowMasks[static_cast<size_t>(y) * words + w];
-    for (uint64_t m = columns & rows; m != 0; m &= m - 1) {
-      const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(m));
-      if (RectsOverlap(r, blockBoxes[i])) out[found++] = static_cast<int>(i);
-    }
-  }
+  blockBoxMasks.Overlapping(blockBoxes.data(), r, [&](int i) { out[found++] = i; });
   return found;
 }
 

@@ -155,15 +155,11 @@ class cStage : public cScene {
   int frameEnded = 0;          // the sub-step loop stopped early this frame
   cRandom random;
   cStageWait wait;
-  // The block chara boxes of BlockCharasOverlapping in list order, and per column
-  // and per row of 64 pixels a bit set of the block charas whose boxes reach into
-  // it (blockMaskWords words each; not kept when a box is not finite).
+  // The block chara boxes of BlockCharasOverlapping in list order and their bit sets.
   long long blockCharaEpoch = 0;
   long long blockBoxesEpoch = -1, blockBoxesSubStep = -1;
   std::vector<cRect> blockBoxes;
-  bool blockMasksKept = false;
-  int blockMaskColumns = 0, blockMaskRows = 0, blockMaskWords = 0;
-  std::vector<uint64_t> blockColumnMasks, blockRowMasks;
+  cBoxMasks blockBoxMasks;
   std::array<cInputState, 1> input{};
 
   // --- operations ------------------------------------------------------------------------
