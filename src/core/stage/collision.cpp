@@ -513,6 +513,7 @@ int CollideBlockCharas(cStage& s, cChara& c) {
 void ImmunityStep(cChara& c) {
   if (c.noDamageTimer > 0) --c.noDamageTimer;
   auto& v = c.recentAttackers;
+  if (v.empty()) return;
   for (auto& e : v) --e.left;
   v.erase(std::remove_if(v.begin(), v.end(), [](const cRecentAttacker& e) { return e.left <= 0; }), v.end());
 }

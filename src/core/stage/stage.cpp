@@ -148,6 +148,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
   for (auto& g : groupLists) g.clear();
   charas.clear();
   charaOrder.clear();
+  sweepPending = 0;
   blockCharaList.clear();
   BlockCharasChanged();
   heroes.clear();
@@ -572,6 +573,7 @@ void cStage::RemoveChara(cChara& c) {
   if (pCurChara == &c) pCurChara = nullptr;
   c.removed = 1;
   c.active = c.awake = 0;
+  sweepPending = 1;
 }
 
 int cStage::BlockCharasOverlapping(const cRect& r, int* out) {
@@ -589,9 +591,15 @@ int cStage::BlockCharasOverlapping(const cRect& r, int* out) {
 }
 
 void cStage::SweepRemoved() {
+  if (!sweepPending) return;  // nothing removed since the last sweep
+  sweepPending = 0;
   for (auto it = charas.begin(); it != charas.end();) {
-    if ((*it)->removed && pCurChara != it->get()) it = charas.erase(it);
-    else ++it;
+    if ((*it)->removed && pCurChara != it->get()) {
+      it = charas.erase(it);
+    } else {
+      if ((*it)->removed) sweepPending = 1;  // the current chara goes at a later sweep
+      ++it;
+    }
   }
   charaOrder.clear();
   blockCharaList.clear();

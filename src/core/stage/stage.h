@@ -182,6 +182,7 @@ class cStage : public cScene {
   void RemoveChara(cChara& c);
   // Erases removed charas from the list.
   void SweepRemoved();
+  int sweepPending = 0;        // a chara was removed since the last sweep
   // Runs the wait loop for the current wait description (thPause); returns when it ends.
   void RunWait();
   // One frame of the wait loop over its own input copy; true when the wait has ended.
