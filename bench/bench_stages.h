@@ -4,6 +4,10 @@
 // all awake, hit-test level 10. Returned before normalising, so that a benchmark
 // can give the charas flows first.
 #pragma once
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
 #include "app/config.h"
 #include "app/frame_hooks.h"
 #include "app/scene.h"
@@ -80,5 +84,52 @@ inline void PrepareStageRun(int lives) {
   k4::g_stageHooks.playSound = [](k4::cStage&, int) {};
   k4::g_flowBridge = k4::cFlowBridge{};
 }
+
+// A hash of the whole simulated state of a stage: every chara's position,
+// speeds, status and state flags, the generator, the stage and common variables
+// and the score. Benchmarks fold it over every frame of a fixed run, so that an
+// optimisation can be checked to play exactly as before.
+class cStateHash {
+ public:
+  uint64_t value = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) value = (value ^ b[i]) * 1099511628211ull;
+  }
+  void Int(long long v) { Bytes(&v, sizeof v); }
+  void Real(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Bytes(&bits, sizeof bits);
+  }
+  void Chara(const k4::cChara& c) {
+    for (double v : std::initializer_list<double>{c.left, c.top, c.right, c.bottom, c.vx, c.vy, c.inertiaX, c.inertiaY, c.knockX, c.knockY})
+      Real(v);
+    for (long long v : std::initializer_list<long long>{c.serial, c.hp, c.sp, c.direction, c.flying, c.airborne, c.jumping, c.airCount, c.knocked,
+                        c.contactL, c.contactR, c.contactU, c.contactD, c.active, c.awake, c.inRange, c.dying,
+                        c.removed, c.standBlock, c.landedBlock, c.noDamageTimer, c.invincibleTimer,
+                        static_cast<long long>(c.recentAttackers.size()), c.carrier ? c.carrier->serial : -1,
+                        static_cast<long long>(c.riders.size()), c.target ? c.target->serial : -1,
+                        c.animeAction})
+      Int(v);
+    for (int32_t v : c.charaVariables) Int(v);
+  }
+  void Stage(const k4::cStage& s) {
+    for (const auto& h : s.heroes) Chara(h);
+    Int(static_cast<long long>(s.charas.size()));
+    for (const auto& c : s.charas) Chara(*c);
+    for (long long v : std::initializer_list<long long>{static_cast<long long>(s.random.state), static_cast<long long>(s.phase), s.subStepTotal,
+                        s.frameCount, static_cast<long long>(k4::g_gameRecord.nStageScore),
+                        static_cast<long long>(k4::g_gameRecord.nLives)})
+      Int(v);
+    Real(s.scrollX.pos);
+    Real(s.scrollY.pos);
+    for (int32_t v : s.stageVariables) Int(v);
+    for (int32_t v : k4::g_gameRecord.vVariables) Int(v);
+  }
+};
+
+// Frames of the fingerprint runs.
+constexpr int FINGERPRINT_FRAMES = 600;
 
 }  // namespace k4bench

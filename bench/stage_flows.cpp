@@ -9,6 +9,7 @@
 
 #include "bench_stages.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,8 +107,8 @@ cStageData StressStage(int charas, bool withFlows) {
   return s;
 }
 
-void BM_StageFramesWithFlows(benchmark::State& state) {
-  cFakeClock clock;
+// The program state and the stress stage ready to play.
+std::unique_ptr<cStage> StartFlowStage(cFakeClock& clock, int charas, bool withFlows) {
   ResetShell();
   ResetLog();
   ResetConfig();
@@ -131,30 +132,65 @@ void BM_StageFramesWithFlows(benchmark::State& state) {
   g_stageHooks = cStageHooks{};
   g_stageHooks.playSound = [](cStage&, int) {};
   InstallFlowRuntime();
-  g_stageData = StressStage(static_cast<int>(state.range(0)), state.range(1) != 0);
+  g_stageData = StressStage(charas, withFlows);
   auto stage = std::make_unique<cStage>();
   g_SceneManager.nPrevScene = SCENE_TITLE;
   stage->Setup();
   stage->phase = PHASE_PLAY;
-  long long frames = 0;
-  for (auto _ : state) {
-    cInputState& in = Player1Input();
-    in.dirFlags = (frames / 120) % 2 ? 0 : DIR_RIGHT;
-    in.buttons = 0;
-    in.dirCode = DirCodeFromFlags(in.dirFlags);
-    ++g_SceneManager.nFrameCount;
-    stage->Update();
-    if (stage->phase != PHASE_PLAY) stage->phase = PHASE_PLAY;
-    ++frames;
-  }
-  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  state.counters["x_real_time"] =
-      benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
+  return stage;
+}
+
+// Frame `frame` (0-based): the hero's key is held for two seconds, then released for two.
+void StepFlowStage(cStage& stage, long long frame) {
+  cInputState& in = Player1Input();
+  in.dirFlags = (frame / 120) % 2 ? 0 : DIR_RIGHT;
+  in.buttons = 0;
+  in.dirCode = DirCodeFromFlags(in.dirFlags);
+  ++g_SceneManager.nFrameCount;
+  stage.Update();
+  if (stage.phase != PHASE_PLAY) stage.phase = PHASE_PLAY;
+}
+
+void EndFlowStage(std::unique_ptr<cStage>& stage) {
   stage.reset();
   SetClock(nullptr);
   ResetLog();
   ResetShell();
 }
+
+void BM_StageFramesWithFlows(benchmark::State& state) {
+  cFakeClock clock;
+  auto stage = StartFlowStage(clock, static_cast<int>(state.range(0)), state.range(1) != 0);
+  long long frames = 0;
+  for (auto _ : state) {
+    StepFlowStage(*stage, frames);
+    ++frames;
+  }
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
+  EndFlowStage(stage);
+}
+
+// Not a timing: a fixed run of the same stage whose label is a hash of the state
+// after every frame (the same before and after any change that keeps the play).
+void BM_StageFlowsFingerprint(benchmark::State& state) {
+  for (auto _ : state) {
+    cFakeClock clock;
+    auto stage = StartFlowStage(clock, static_cast<int>(state.range(0)), state.range(1) != 0);
+    k4bench::cStateHash hash;
+    for (int f = 0; f < k4bench::FINGERPRINT_FRAMES; ++f) {
+      StepFlowStage(*stage, f);
+      hash.Stage(*stage);
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "fingerprint %016llx", static_cast<unsigned long long>(hash.value));
+    state.SetLabel(text);
+    EndFlowStage(stage);
+  }
+}
+BENCHMARK(BM_StageFlowsFingerprint)->Args({300, 1})->Args({300, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Args: charas, whether they carry flows (0: the same stage with nobody moving
 // but the hero, the cost of the stage alone).
 BENCHMARK(BM_StageFramesWithFlows)->Args({300, 1})->Args({300, 0})->Unit(benchmark::kMicrosecond);

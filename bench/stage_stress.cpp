@@ -5,6 +5,9 @@
 
 #include "bench_stages.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "app/config.h"
 #include "app/frame_hooks.h"
 #include "app/scene.h"
@@ -25,7 +28,8 @@ k4::cStageData NormalisedStressStage(int charas) {
   return s;
 }
 
-void BM_StageStress(benchmark::State& state) {
+// The stress stage ready to play, with the stand-in movement installed.
+std::unique_ptr<k4::cStage> StartStressStage(int charas) {
   k4bench::PrepareStageRun(999999);
   // Stand-ins for the flow commands: everyone walks (or flies) back and forth.
   k4::g_flowBridge.stepFlows = [](k4::cChara& c, int) -> int {
@@ -41,22 +45,52 @@ void BM_StageStress(benchmark::State& state) {
     if (c.flying) c.vy = ((s.frameCount / 60 + c.serial) % 2 ? 1.0 : -1.0) / s.dn;
     return c.hp <= 0;
   };
-  k4::g_stageData = NormalisedStressStage(static_cast<int>(state.range(0)));
+  k4::g_stageData = NormalisedStressStage(charas);
   k4::g_SceneManager.nPrevScene = k4::SCENE_TITLE;
   k4::g_SceneManager.nPlayMode = 2;
   auto stage = std::make_unique<k4::cStage>();
   stage->Setup();
   stage->phase = k4::PHASE_PLAY;
-  for (auto _ : state) {
-    stage->Update();
-    if (stage->phase != k4::PHASE_PLAY) stage->phase = k4::PHASE_PLAY;
-  }
-  state.counters["charas"] = static_cast<double>(stage->charas.size());
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  return stage;
+}
+
+void StepStressStage(k4::cStage& stage) {
+  stage.Update();
+  if (stage.phase != k4::PHASE_PLAY) stage.phase = k4::PHASE_PLAY;
+}
+
+void EndStressStage(std::unique_ptr<k4::cStage>& stage) {
   stage.reset();
   k4::g_flowBridge = k4::cFlowBridge{};
   k4::ResetSceneManager();
 }
+
+void BM_StageStress(benchmark::State& state) {
+  auto stage = StartStressStage(static_cast<int>(state.range(0)));
+  for (auto _ : state) StepStressStage(*stage);
+  state.counters["charas"] = static_cast<double>(stage->charas.size());
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  EndStressStage(stage);
+}
+
+// Not a timing: a fixed run of the same stage whose label is a hash of the state
+// after every frame (the same before and after any change that keeps the play).
+void BM_StageStressFingerprint(benchmark::State& state) {
+  for (auto _ : state) {
+    auto stage = StartStressStage(static_cast<int>(state.range(0)));
+    k4bench::cStateHash hash;
+    for (int f = 0; f < k4bench::FINGERPRINT_FRAMES; ++f) {
+      StepStressStage(*stage);
+      hash.Stage(*stage);
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "fingerprint %016llx", static_cast<unsigned long long>(hash.value));
+    state.SetLabel(text);
+    EndStressStage(stage);
+  }
+}
+BENCHMARK(BM_StageStressFingerprint)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_StageStress)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -56,6 +56,7 @@ cChara::~cChara() = default;
 void cChara::CopyFrom(const cChara& other) { *this = other; }
 
 void cChara::SetScale(int newK, int oldK) {
+  if (g_pCurStage) g_pCurStage->BlockCharasChanged();
   if (newK < 1) newK = 1;
   if (oldK < 1) oldK = 1;
   double centre = left + width / 2;
@@ -253,8 +254,13 @@ int cStageChara::MoveX() {
     vx += inertiaX;
   }
   vx = ClampAbs(vx, s.speedLimitStep);
-  left += vx;
-  RefreshEdges();
+  // RefreshEdges with every read before the writes (reading the left edge back
+  // right after storing it stalls the processor).
+  const double l = left + vx;
+  const double r = l + width - 1, b = top + height - 1;
+  left = l;
+  right = r;
+  bottom = b;
   int code = AfterMoveX();
   return code == BOUNDS_LEFT_GRID ? MOVE_REMOVE_X : code;
 }
@@ -276,8 +282,11 @@ static void VerticalStep(cChara& c) {
     c.vy += c.inertiaY;
   }
   c.vy = ClampAbs(c.vy, s.speedLimitStep);
-  c.top += c.vy;
-  c.RefreshEdges();
+  const double t = c.top + c.vy;  // as in cStageChara::MoveX
+  const double r = c.left + c.width - 1, b = t + c.height - 1;
+  c.top = t;
+  c.right = r;
+  c.bottom = b;
 }
 
 int cStageChara::MoveY() {

@@ -154,29 +154,28 @@ class cChara : public cObject {
   // Whether the chara is not affected by gravity this sub-step.
   bool Walking() const { return !flying; }
 
-  // --- identity ------------------------------------------------------------------
-  cCharaData def;              // run-time copy of the definition
+  // --- hot fields ---------------------------------------------------------------------
+  // Read by the passes of every sub-step for every chara: kept together at the
+  // start of the object, the touch rectangle last.
+  // identity
   int op = 1;                  // 0 player-operated, 1 computer
-  int playerNo = 0;
   int force = 0;
   int isBlockChara = 0;
-  int serial = 0;
   bool bHero = false;
   int removed = 0;             // unlinked (removal done at the next sweep)
-
-  // --- geometry --------------------------------------------------------------------
+  // state
+  int dying = 0;
+  int wakeRange = 0, wakeGroupOn = 0, wakeGroup = 0, wakeMode = 0;
+  int inRange = 0, awake = 0, wasAwake = 0, alwaysInRange = 0;
+  int condLatched = 0;         // appearance conditions held once (latch)
+  int lifetime = LIFETIME_INFINITE;
+  // geometry
   int edgeL = 0, edgeR = 0, edgeT = 0, edgeB = 0;   // edge cells (pixel >> 5)
   int scale = 1;
-  double baseWidth = 0, baseHeight = 0;
-  double graphicOffsetX = 0, graphicOffsetY = 0, graphicW = 32, graphicH = 32;
-  cRect screenRect;
-  std::array<cHitRect, 3> hitRects{};
-  int hitRectCount = 2;
-  int layer = 0;
   int direction = 0;           // 0 left, 1 right
+  double baseWidth = 0, baseHeight = 0;
   cRect prevBox;               // box at the start of the sub-step
-
-  // --- motion ------------------------------------------------------------------------
+  // motion
   double vx = 0, vy = 0;
   double inertiaX = 0, inertiaY = 0;
   double inertiaDecay = 0;
@@ -197,11 +196,33 @@ class cChara : public cObject {
   int movedThisSubStep = 0;    // a movement command moved it (Part of the flows)
   int movedThisFrame = 0;
   int jumpedThisSubStep = 0;
-
-  // --- status ------------------------------------------------------------------------
+  // status
   int hp = 0, maxHp = 0, sp = 0, maxSp = 0;
   int contactPower = 0, contactImpact = 0;
   int defence = 0, impactResistance = 0;
+  int invincible = 0;          // "無敵": 0 off, 1 on (shots hit), 2 on (shots pass)
+  int syncAutoScroll = 0;      // "オートスクロールとシンクロ"
+  int invincibleTimer = 0;     // sub-steps of temporary invincibility
+  int noDamageTimer = 0;
+  std::vector<cRecentAttacker> recentAttackers;
+  // flows and animation
+  std::shared_ptr<cFlowRunSet> flows;  // the flow runtime's state
+  int animeAction = 0;         // 0 standing, 1 moving, 2 flying, 3 moving in flight
+  // hit rectangles (the touch rectangle is read by the collision pass)
+  int hitRectCount = 2;
+  std::array<cHitRect, 3> hitRects{};
+
+  // --- identity ------------------------------------------------------------------
+  cCharaData def;              // run-time copy of the definition
+  int playerNo = 0;
+  int serial = 0;
+
+  // --- geometry --------------------------------------------------------------------
+  double graphicOffsetX = 0, graphicOffsetY = 0, graphicW = 32, graphicH = 32;
+  cRect screenRect;
+  int layer = 0;
+
+  // --- status ------------------------------------------------------------------------
   int scoreValue = 0;
   int sight = 0;
   int charaId = 0, markNo = 0;
@@ -209,29 +230,17 @@ class cChara : public cObject {
   int vanish = 0;              // "消滅"
   int transparent = 0;         // "透明"
   int fixedDirection = 0;      // "向き固定"
-  int invincible = 0;          // "無敵": 0 off, 1 on (shots hit), 2 on (shots pass)
-  int syncAutoScroll = 0;      // "オートスクロールとシンクロ"
   int dirKeysOff = 0;          // the direction keys are disabled (hero)
   int buttonsOff = 0;          // the buttons are disabled (hero)
-  int invincibleTimer = 0;     // sub-steps of temporary invincibility
-  int noDamageTimer = 0;
-  std::vector<cRecentAttacker> recentAttackers;
   int hpGaugeFrames = 0;       // frames the HP gauge shows
   int spGaugeFrames = 0;
 
   // --- state ---------------------------------------------------------------------------
-  int wakeRange = 0, wakeGroupOn = 0, wakeGroup = 0, wakeMode = 0;
-  int inRange = 0, awake = 0, wasAwake = 0, alwaysInRange = 0;
-  int condLatched = 0;         // appearance conditions held once (latch)
-  int dying = 0;
   int deathFrames = 0;         // frames since the death
   int deathLength = 60;        // frames the death takes to play (the drawing may change it)
   int deathDone = 0;           // the death has played out
-  int lifetime = LIFETIME_INFINITE;
   int deathEffect = 0;
-  std::shared_ptr<cFlowRunSet> flows;  // the flow runtime's state
   cAnimePlayer anime;
-  int animeAction = 0;         // 0 standing, 1 moving, 2 flying, 3 moving in flight
   int screenPinX = 0, screenPinY = 0;
   double screenPinXValue = 0, screenPinYValue = 0;
   cChara* target = nullptr;    // set by commands

@@ -200,38 +200,51 @@ int CollideBlocksY(cStage& s, cChara& c) {
 }
 
 namespace {
+// The block charas found by a query of CollideBlockCharas (kept: no allocation per sub-step).
+std::vector<int> g_blockScratch;
+
 // Whether a deadly result is possible for the chara at all (Deadly above).
 bool CanDieOnBlocks(const cChara& c) { return c.IsPlayer() || (c.flying && c.flyBlockMode == 2); }
+
+// The grid as the edge tests below read it, fetched once per test (the cell
+// reads would otherwise make the compiler fetch it again for every point).
+struct cGridView {
+  const cBlockCell* cells;
+  long long count;
+  int log2Pitch;
+  explicit cGridView(cStage& s)
+      : cells(s.grid.cells.data()), count(s.grid.cells.size()), log2Pitch(s.grid.log2Pitch) {}
+};
 
 // Whether asking the property of the cell at (x, y) could do more than read it:
 // a cell with conditions evaluates them (and may latch them), an index outside
 // the grid is a data fault.
-bool CellQueryActs(cStage& s, double x, double y) {
+bool CellQueryActs(const cGridView& g, double x, double y) {
   if (x < 0 || y < 0) return false;
-  const int cell = s.grid.IndexOfPixel(x, y);
-  if (!s.grid.cells.InRange(cell)) return true;
-  const cBlockCell& b = s.grid.cells.data()[cell];
+  const int cell = (static_cast<int>(x) >> 5) + ((static_cast<int>(y) >> 5) << g.log2Pitch);
+  if (cell < 0 || cell >= g.count) return true;
+  const cBlockCell& b = g.cells[cell];
   return b.property != 0 && !b.conditions.empty();
 }
 
 // The points of EdgeTestVertical / EdgeTestHorizontal, without the tests.
-bool VerticalEdgeActs(cStage& s, const cChara& c, double x) {
+bool VerticalEdgeActs(const cGridView& g, const cChara& c, double x) {
   int k = std::max(1, c.scale);
   double step = c.baseHeight - 1;
   for (int i = 0; i <= k; ++i) {
     double y = c.top + i * step;
     if (i == k) y = std::min(y, c.bottom);
-    if (CellQueryActs(s, x, y)) return true;
+    if (CellQueryActs(g, x, y)) return true;
   }
   return false;
 }
-bool HorizontalEdgeActs(cStage& s, const cChara& c, double y) {
+bool HorizontalEdgeActs(const cGridView& g, const cChara& c, double y) {
   int k = std::max(1, c.scale);
   double step = c.baseWidth - 1;
   for (int i = 0; i <= k; ++i) {
     double x = c.left + i * step;
     if (i == k) x = std::min(x, c.right);
-    if (CellQueryActs(s, x, y)) return true;
+    if (CellQueryActs(g, x, y)) return true;
   }
   return false;
 }
@@ -241,7 +254,10 @@ int RetestDeadlyX(cStage& s, cChara& c) {
   if (c.flying && c.flyBlockMode == 0) return 0;
   // A chara that no block can kill gets 0 whatever the cells hold; the tests are
   // only run when a cell on the edges would do more than answer.
-  if (!CanDieOnBlocks(c) && !VerticalEdgeActs(s, c, c.left) && !VerticalEdgeActs(s, c, c.right)) return 0;
+  if (!CanDieOnBlocks(c)) {
+    const cGridView g(s);
+    if (!VerticalEdgeActs(g, c, c.left) && !VerticalEdgeActs(g, c, c.right)) return 0;
+  }
   if (Deadly(c, VerticalEdge(s, c, c.left).property)) return 2;
   if (Deadly(c, VerticalEdge(s, c, c.right).property)) return 2;
   return 0;
@@ -249,7 +265,10 @@ int RetestDeadlyX(cStage& s, cChara& c) {
 
 int RetestDeadlyY(cStage& s, cChara& c) {
   if (c.flying && c.flyBlockMode == 0) return 0;
-  if (!CanDieOnBlocks(c) && !HorizontalEdgeActs(s, c, c.top) && !HorizontalEdgeActs(s, c, c.bottom)) return 0;
+  if (!CanDieOnBlocks(c)) {
+    const cGridView g(s);
+    if (!HorizontalEdgeActs(g, c, c.top) && !HorizontalEdgeActs(g, c, c.bottom)) return 0;
+  }
   if (Deadly(c, HorizontalEdge(s, c, c.top).property)) return 2;
   if (Deadly(c, HorizontalEdge(s, c, c.bottom).property)) return 2;
   return 0;
@@ -308,12 +327,13 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   bool crushedByFlying = false;
   const cRect box = c.Box();
   const cRect upper{c.left, c.top, c.right, c.top + c.height / 2};
-  for (cStageChara* bp : s.blockCharaList) {
-    cStageChara& b = *bp;
-    // The box test first: most block charas are far away, and it reads only the
-    // start of the object.
+  // Only the block charas whose boxes overlap, in list order.
+  std::vector<int>& found = g_blockScratch;
+  found.resize(s.blockCharaList.size());
+  const int foundCount = s.BlockCharasOverlapping(box, found.data());
+  for (int fi = 0; fi < foundCount; ++fi) {
+    cStageChara& b = *s.blockCharaList[static_cast<size_t>(found[static_cast<size_t>(fi)])];
     const cRect bb = b.Box();
-    if (!RectsOverlap(box, bb)) continue;
     if (!b.active || b.dying || b.removed || &b == &c) continue;
     anyOverlap = true;
     if (c.flying) {
@@ -423,14 +443,13 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   }
   if (!landed && haveLeft && haveRight) {
     // Pushed from both sides: the first block chara over the upper half pushes it down.
-    for (cStageChara* bp : s.blockCharaList) {
-      cStageChara& b = *bp;
+    const int upperCount = s.BlockCharasOverlapping(upper, found.data());
+    for (int fi = 0; fi < upperCount; ++fi) {
+      cStageChara& b = *s.blockCharaList[static_cast<size_t>(found[static_cast<size_t>(fi)])];
       if (!b.active || b.dying || b.removed) continue;
-      if (RectsOverlap(upper, b.Box())) {
-        c.top = b.bottom + 1;
-        c.vy = b.vy;
-        break;
-      }
+      c.top = b.bottom + 1;
+      c.vy = b.vy;
+      break;
     }
     c.contactL = c.contactR = 0;
   } else {
@@ -482,9 +501,9 @@ int CollideBlockCharas(cStage& s, cChara& c) {
   if (!anyOverlap && !c.carrier && now.left == box.left && now.top == box.top && now.right == box.right &&
       now.bottom == box.bottom)
     return 0;
-  for (cStageChara* bp : s.blockCharaList) {
-    cStageChara& b = *bp;
-    if (!RectsOverlap(now, b.Box())) continue;
+  const int nowCount = s.BlockCharasOverlapping(now, found.data());
+  for (int fi = 0; fi < nowCount; ++fi) {
+    const cStageChara& b = *s.blockCharaList[static_cast<size_t>(found[static_cast<size_t>(fi)])];
     if (!b.active || b.dying || b.removed || &b == &c) continue;
     return 2;
   }
@@ -494,6 +513,7 @@ int CollideBlockCharas(cStage& s, cChara& c) {
 void ImmunityStep(cChara& c) {
   if (c.noDamageTimer > 0) --c.noDamageTimer;
   auto& v = c.recentAttackers;
+  if (v.empty()) return;
   for (auto& e : v) --e.left;
   v.erase(std::remove_if(v.begin(), v.end(), [](const cRecentAttacker& e) { return e.left <= 0; }), v.end());
 }
@@ -534,16 +554,12 @@ void StartImmunity(cStage& s, cChara& k, cChara& m) {
   if (per > 0) k.recentAttackers.push_back({&m, s.n * per});
 }
 
-// Touch rectangle of a chara in a force group and its index in the group.
-struct cGroupEntry {
-  double left, right, top, bottom;
-  int index;
-};
 
 // Work lists of the collision pass, kept between passes so that a sub-step does
 // not allocate. A nested pass (none is known) would use lists of its own.
 struct cGroupScratch {
-  std::array<std::vector<cGroupEntry>, FORCES> sorted;
+  std::array<std::vector<cRect>, FORCES> rects;      // touch rectangles by index in the group
+  std::array<cBoxMasks, FORCES> masks;
   std::vector<int> candidates;
 };
 cGroupScratch g_groupScratch;
@@ -562,33 +578,32 @@ int GroupCollisions(cStage& s) {
   for (auto& g : s.groupLists) g.clear();
   for (auto& h : s.heroes)
     if (h.force >= 0 && h.force < FORCES && Eligible(s, h)) s.groupLists[static_cast<size_t>(h.force)].push_back(&h);
-  for (auto& up : s.charas) {
-    cStageChara& c = *up;
+  for (cStageChara* cp : s.charaOrder) {
+    cStageChara& c = *cp;
     if (c.force >= 0 && c.force < FORCES && Eligible(s, c)) s.groupLists[static_cast<size_t>(c.force)].push_back(&c);
   }
-  // Touch rectangles of each group sorted by their left edge, so that a chara
-  // meets only the charas whose rectangles can reach it (positions do not change
-  // during the pass); the pairs are still handled in list order.
-  using cEntry = cGroupEntry;
+  // Touch rectangles of each group (taken once: positions do not change during
+  // the pass) and the bit sets of the columns and rows they reach, so that a chara
+  // meets only the charas whose rectangles can reach it, in list order. A chara
+  // meets those whose left edge is not more than the group's widest rectangle
+  // left of its own.
   cGroupScratch nested;
   cGroupScratch& scratch = g_groupDepth == 0 ? g_groupScratch : nested;
   struct cDepth {
     cDepth() { ++g_groupDepth; }
     ~cDepth() { --g_groupDepth; }
   } depth;
-  auto& sorted = scratch.sorted;
   std::array<double, FORCES> widest{};
+  const int columns = s.grid.width + 2 * GRID_MARGIN, rows = s.grid.height + 2 * GRID_MARGIN;
   for (int f = 0; f < FORCES; ++f) {
     auto& g = s.groupLists[static_cast<size_t>(f)];
-    auto& v = sorted[static_cast<size_t>(f)];
-    v.clear();
-    v.reserve(g.size());
-    for (int i = 0; i < static_cast<int>(g.size()); ++i) {
-      cRect r = g[static_cast<size_t>(i)]->HitRect(HITRECT_TOUCH);
-      v.push_back({r.left, r.right, r.top, r.bottom, i});
-      widest[static_cast<size_t>(f)] = std::max(widest[static_cast<size_t>(f)], r.right - r.left);
+    auto& v = scratch.rects[static_cast<size_t>(f)];
+    v.resize(g.size());
+    for (size_t i = 0; i < g.size(); ++i) {
+      v[i] = g[i]->HitRect(HITRECT_TOUCH);
+      widest[static_cast<size_t>(f)] = std::max(widest[static_cast<size_t>(f)], v[i].right - v[i].left);
     }
-    std::sort(v.begin(), v.end(), [](const cEntry& a, const cEntry& b) { return a.left < b.left || (a.left == b.left && a.index < b.index); });
+    if (!g.empty()) scratch.masks[static_cast<size_t>(f)].Build(v.data(), v.size(), columns, rows);
   }
   std::vector<int>& candidates = scratch.candidates;
   for (int i = 0; i < FORCES; ++i) {
@@ -596,18 +611,16 @@ int GroupCollisions(cStage& s) {
       auto& gi = s.groupLists[static_cast<size_t>(i)];
       auto& gj = s.groupLists[static_cast<size_t>(j)];
       if (gi.empty() || gj.empty()) continue;
-      const auto& sj = sorted[static_cast<size_t>(j)];
+      const cRect* rj = scratch.rects[static_cast<size_t>(j)].data();
+      const double wj = widest[static_cast<size_t>(j)];
       for (cChara* k : gi) {
         if (!Eligible(s, *k)) continue;
         const cRect kr = k->HitRect(HITRECT_TOUCH);
+        const double from = kr.left - wj;
         candidates.clear();
-        auto from = std::lower_bound(sj.begin(), sj.end(), kr.left - widest[static_cast<size_t>(j)],
-                                     [](const cEntry& e, double x) { return e.left < x; });
-        for (auto it = from; it != sj.end() && it->left <= kr.right; ++it) {
-          const cRect mr{it->left, it->top, it->right, it->bottom};
-          if (RectsOverlap(kr, mr)) candidates.push_back(it->index);
-        }
-        std::sort(candidates.begin(), candidates.end());
+        scratch.masks[static_cast<size_t>(j)].Overlapping(rj, kr, [&](int mi) {
+          if (rj[mi].left >= from) candidates.push_back(mi);
+        });
         for (int mi : candidates) {
           cChara* m = gj[static_cast<size_t>(mi)];
           if (!Eligible(s, *m) || !Eligible(s, *k)) continue;

@@ -147,7 +147,10 @@ bool cStage::SetStage(int restore, int restartMusic) {
   // 1. Lists.
   for (auto& g : groupLists) g.clear();
   charas.clear();
+  charaOrder.clear();
+  sweepPending = 0;
   blockCharaList.clear();
+  BlockCharasChanged();
   heroes.clear();
   pCurChara = nullptr;
   // 2. The working copy from the pristine one.
@@ -463,7 +466,9 @@ cStageChara* cStage::CreateChara(const cCharaData& placed, int placementIndex, i
   if (g_flowBridge.initFlows) g_flowBridge.initFlows(c);
   c.StartBaseAnime(1);
   charas.push_back(std::move(up));
+  charaOrder.push_back(&c);
   if (c.isBlockChara) blockCharaList.push_back(&c);
+  BlockCharasChanged();
   return &c;
 }
 
@@ -502,8 +507,8 @@ void cStage::Activate() {
   h.active = h.awake = h.onScreen = 1;
   for (auto& f : wakeGroupFlags) f = 0;
   // Pass 1: appearance conditions, on-screen flag, range test and group flags.
-  for (auto& up : charas) {
-    cStageChara& c = *up;
+  for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+    cStageChara& c = *charaOrder[ci];
     if (c.removed) continue;
     bool holds = true;
     if (!c.def.vConds.empty()) {
@@ -532,8 +537,8 @@ void cStage::Activate() {
     if (c.inRange && c.wakeGroupOn) wakeGroupFlags[c.wakeGroup] = 1;
   }
   // Pass 2: awake.
-  for (auto& up : charas) {
-    cStageChara& c = *up;
+  for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+    cStageChara& c = *charaOrder[ci];
     if (c.removed || !c.active) {
       c.awake = 0;
       continue;
@@ -561,29 +566,55 @@ void cStage::RemoveChara(cChara& c) {
   for (cChara* r : c.riders)
     if (r->carrier == &c) r->carrier = nullptr;
   c.riders.clear();
-  for (auto& up : charas)
-    if (up->target == &c) up->target = nullptr;
+  for (cStageChara* other : charaOrder)
+    if (other->target == &c) other->target = nullptr;
   for (auto& h : heroes)
     if (h.target == &c) h.target = nullptr;
   if (pCurChara == &c) pCurChara = nullptr;
   c.removed = 1;
   c.active = c.awake = 0;
+  sweepPending = 1;
+}
+
+int cStage::BlockCharasOverlapping(const cRect& r, int* out) {
+  const size_t count = blockCharaList.size();
+  if (blockBoxesEpoch != blockCharaEpoch || blockBoxesSubStep != subStepTotal || blockBoxes.size() != count) {
+    blockBoxes.resize(count);
+    for (size_t i = 0; i < count; ++i) blockBoxes[i] = blockCharaList[i]->Box();
+    blockBoxMasks.Build(blockBoxes.data(), count, grid.width + 2 * GRID_MARGIN, grid.height + 2 * GRID_MARGIN);
+    blockBoxesEpoch = blockCharaEpoch;
+    blockBoxesSubStep = subStepTotal;
+  }
+  int found = 0;
+  blockBoxMasks.Overlapping(blockBoxes.data(), r, [&](int i) { out[found++] = i; });
+  return found;
 }
 
 void cStage::SweepRemoved() {
+  if (!sweepPending) return;  // nothing removed since the last sweep
+  sweepPending = 0;
   for (auto it = charas.begin(); it != charas.end();) {
-    if ((*it)->removed && pCurChara != it->get()) it = charas.erase(it);
-    else ++it;
+    if ((*it)->removed && pCurChara != it->get()) {
+      it = charas.erase(it);
+    } else {
+      if ((*it)->removed) sweepPending = 1;  // the current chara goes at a later sweep
+      ++it;
+    }
   }
+  charaOrder.clear();
   blockCharaList.clear();
-  for (auto& up : charas)
+  for (auto& up : charas) {
+    charaOrder.push_back(up.get());
     if (up->isBlockChara) blockCharaList.push_back(up.get());
+  }
+  BlockCharasChanged();
 }
 
 // The kill of a chara: death trigger, death flows, score, carried item, dying.
 static int KillRoutine(cStage& s, cChara& c) {
   Fire(c, TRIG_DEATH);
   c.Act(1);
+  s.BlockCharasChanged();  // the death flows may have moved it
   cGameRecord& g = g_gameRecord;
   long long score = static_cast<long long>(g.nStageScore) + c.scoreValue;
   g.nStageScore = static_cast<int32_t>(std::clamp<long long>(score, 0, 999999));
@@ -859,7 +890,8 @@ void cStage::PlayStep() {
   // 8. Per-frame marks.
   if (g_flowBridge.resetFrameMarks) g_flowBridge.resetFrameMarks(hero);
   hero.movedThisFrame = 0;
-  for (auto& up : charas) {
+  for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+    cStageChara* up = charaOrder[ci];
     if (up->removed) continue;
     if (!up->dying && g_flowBridge.resetFrameMarks) g_flowBridge.resetFrameMarks(*up);
     up->movedThisFrame = 0;
@@ -893,8 +925,8 @@ bool cStage::RunSubStep(int k) {
   Activate();
   // 4.3 Lifetimes.
   if (!hero.dying) {
-    for (auto& up : charas) {
-      cStageChara& c = *up;
+    for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+      cStageChara& c = *charaOrder[ci];
       if (c.removed || c.dying || c.lifetime == LIFETIME_INFINITE) continue;
       if (--c.lifetime < 0) RemoveChara(c);
     }
@@ -909,19 +941,20 @@ bool cStage::RunSubStep(int k) {
       c.carrierLastTop = c.carrier->top;
     }
   };
-  for (auto& up : charas)
-    if (!up->removed) book(*up);
+  for (size_t ci = 0; ci < charaOrder.size(); ++ci)
+    if (!charaOrder[ci]->removed) book(*charaOrder[ci]);
   book(hero);
   hero.prevDirection = hero.direction;
   hero.prevLandedBlock = hero.landedBlock;
   // 4.5 Cameras.
   scrollX.ScrollStep();
   scrollY.ScrollStep();
-  // 4.6 Block charas.
+  // 4.6 Block charas (blockCharaList holds them in list order; one created here is
+  // appended to it and stepped like in the list).
   if (!hero.dying) {
-    for (auto& up : charas) {
-      cStageChara& c = *up;
-      if (!c.isBlockChara || c.removed || !c.active || !c.awake || c.dying) continue;
+    for (size_t bi = 0; bi < blockCharaList.size(); ++bi) {
+      cStageChara& c = *blockCharaList[bi];
+      if (c.removed || !c.active || !c.awake || c.dying) continue;
       Fire(c, TRIG_ALWAYS);
       if (c.removed) continue;
       if (c.Act(0)) {
@@ -1000,8 +1033,8 @@ bool cStage::RunSubStep(int k) {
   }
   // 4.8 Ordinary charas.
   if (!hero.dying) {
-    for (auto& up : charas) {
-      cStageChara& c = *up;
+    for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+      cStageChara& c = *charaOrder[ci];
       if (c.isBlockChara || c.removed || !c.active || !c.awake || c.dying) continue;
       Fire(c, TRIG_ALWAYS);
       if (c.removed) continue;
@@ -1049,8 +1082,8 @@ bool cStage::RunSubStep(int k) {
   }
   // 4.10 Range deletion.
   if (k == 1 && !hero.dying) {
-    for (auto& up : charas) {
-      cStageChara& c = *up;
+    for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
+      cStageChara& c = *charaOrder[ci];
       if (c.removed) continue;
       if (c.isBlockChara ? (blockCharaRangeDelete && OutOfRange(c, data.rBlockCharaDelete))
                          : (charaRangeDelete && OutOfRange(c, data.rCharaDelete)))

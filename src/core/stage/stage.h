@@ -19,6 +19,7 @@
 #include "data/stage.h"
 #include "input/input_state.h"
 #include "stage/chara.h"
+#include "stage/collision.h"
 #include "stage/map.h"
 #include "stage/random.h"
 #include "stage/stage_draw.h"
@@ -108,9 +109,20 @@ class cStage : public cScene {
   cScrollAxis scrollX, scrollY;
   cGuardedVector<cHero> heroes;
   std::list<std::unique_ptr<cStageChara>> charas;
+  // The charas of the list in its order (kept with it by CreateChara and
+  // SweepRemoved): the passes of every sub-step walk this, whose addresses the
+  // processor can fetch ahead, instead of the list's links.
+  std::vector<cStageChara*> charaOrder;
   std::array<std::vector<cChara*>, FORCES> groupLists;
   cChara* pCurChara = nullptr; // the chara whose flows are being stepped
   std::vector<cStageChara*> blockCharaList;  // the block charas of the list (rebuilt with it)
+  // The block charas whose boxes overlap r, as indices into blockCharaList in
+  // ascending order (into out, which holds blockCharaList.size() entries); the
+  // count is returned. The boxes are taken at the first query of a sub-step (after
+  // the block charas moved) and again after anything that can change one: a
+  // rescale, a death (its death flows), a change of the list.
+  int BlockCharasOverlapping(const cRect& r, int* out);
+  void BlockCharasChanged() { ++blockCharaEpoch; }
 
   // --- sub-steps and time ---------------------------------------------------------------
   int n = 1;                   // sub-steps per frame
@@ -143,6 +155,11 @@ class cStage : public cScene {
   int frameEnded = 0;          // the sub-step loop stopped early this frame
   cRandom random;
   cStageWait wait;
+  // The block chara boxes of BlockCharasOverlapping in list order and their bit sets.
+  long long blockCharaEpoch = 0;
+  long long blockBoxesEpoch = -1, blockBoxesSubStep = -1;
+  std::vector<cRect> blockBoxes;
+  cBoxMasks blockBoxMasks;
   std::array<cInputState, 1> input{};
 
   // --- operations ------------------------------------------------------------------------
@@ -165,6 +182,7 @@ class cStage : public cScene {
   void RemoveChara(cChara& c);
   // Erases removed charas from the list.
   void SweepRemoved();
+  int sweepPending = 0;        // a chara was removed since the last sweep
   // Runs the wait loop for the current wait description (thPause); returns when it ends.
   void RunWait();
   // One frame of the wait loop over its own input copy; true when the wait has ended.
