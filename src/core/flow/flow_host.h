@@ -84,6 +84,11 @@ class cFlowChara {
   // The chara's flows with their run state (owned by the flow runtime).
   virtual cFlowRunSet& Flows() = 0;
 
+  // Life points and the removal mark, read after every flow of a step: straight
+  // from the chara's fields when the adapter points at them, else as above.
+  int32_t HP() const { return m_pHP ? *m_pHP : Status(ST_HP, 0); }
+  bool Removed() const { return m_pRemoved ? *m_pRemoved != 0 : IsRemoved(); }
+
   // --- statuses ---
   // Raw value of a status (ST_*); varIndex is used by ST_VARIABLE only.
   virtual int32_t Status(int status, int varIndex) const = 0;
@@ -195,6 +200,11 @@ class cFlowChara {
   virtual void PlaceOnCell(int cellX, int cellY) {
     SetPosition((cellX + 10) * 32.0 + 0.5, (cellY + 10) * 32.0);
   }
+
+ protected:
+  // Set by an adapter whose Status(ST_HP, 0) and IsRemoved() just read these.
+  const int32_t* m_pHP = nullptr;
+  const int* m_pRemoved = nullptr;
 };
 
 class cFlowWorld {

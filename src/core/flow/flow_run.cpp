@@ -259,7 +259,7 @@ int StepFlows(cFlowChara& c, int dying) {
         StopFlow(c, set.runs[i]);
       }
     }
-    if (c.IsRemoved() || (!dying && set.runs[i].Trigger() != 3 && c.Status(ST_HP, 0) <= 0)) {
+    if (c.Removed() || (!dying && set.runs[i].Trigger() != 3 && c.HP() <= 0)) {
       early = true;
       break;
     }
@@ -288,7 +288,7 @@ int StepFlows(cFlowChara& c, int dying) {
     if (!c.MovedByCommand() && c.InertiaX() == 0 && c.InertiaY() == 0) c.SetAction(c.Flying() ? 2 : 0);
   }
   set.bStepping = 0;
-  result = c.Status(ST_HP, 0) <= 0 ? 1 : 0;
+  result = c.HP() <= 0 ? 1 : 0;
   g_pFlowChara = savedChara;
   return result;
 }
