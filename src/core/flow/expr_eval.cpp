@@ -607,6 +607,7 @@ class cEvaluator {
     auto operand = [&](int ref) -> int32_t {
       if (ref < 0) return results[-ref - 1];
       const cPlanToken& p = plan.tokens[static_cast<size_t>(ref)];
+      if (p.kind == TK_NUMBER) return p.value;
       return ReadValue(p.kind, p.value, p.index, p.status, p.chara >= 0 ? charas[p.chara] : m_my);
     };
     for (const cPlanStep& step : plan.steps) {
@@ -625,6 +626,16 @@ class cEvaluator {
           int32_t b = operand(step.b);
           int32_t r = 0;
           if (step.op == '=') {
+            if (step.a >= 0) {
+              // A common or stage variable: stored as Assign stores it.
+              const cPlanToken& p = plan.tokens[static_cast<size_t>(step.a)];
+              if (p.kind == TK_COMMON || p.kind == TK_STAGE) {
+                r = Clamp(b, {-999999, 999999});
+                (p.kind == TK_COMMON ? m_world->CommonVar(p.index) : m_world->StageVar(p.index)) = r;
+                results[step.out] = r;
+                break;
+              }
+            }
             cToken left;  // a result is a number: no storage
             left.value = a;
             if (step.a >= 0) {

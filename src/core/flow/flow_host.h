@@ -181,6 +181,21 @@ class cFlowChara {
   }
   // Animation actions: 0 standing, 1 walking, 2 flying, 3 moving in flight.
   virtual void SetAction(int action) { (void)action; }
+  // A movement command moved the chara in this sub-step: the walking (flying) action.
+  virtual void ShowMoving() {
+    SetMovedByCommand(true);
+    SetAction(Flying() ? 3 : 1);
+  }
+  // End of the flow step: a chara that no command moved and that keeps no
+  // inertia stands (hovers).
+  virtual void SettleAction() {
+    if (!MovedByCommand() && InertiaX() == 0 && InertiaY() == 0) SetAction(Flying() ? 2 : 0);
+  }
+  // Adds a command's velocity of the sub-step.
+  virtual void AddVelocity(double vx, double vy) {
+    Vx() += vx;
+    Vy() += vy;
+  }
   // Wall flag of the horizontal block collision, with the block chara that stopped it.
   virtual bool WallHit() const { return false; }
   virtual cFlowChara* WallChara() const { return nullptr; }
@@ -188,6 +203,15 @@ class cFlowChara {
   virtual double MovedX() const { return 0; }  // horizontal movement of this sub-step
   // Cells under the feet for the walk command: solid for this chara?
   virtual bool SolidUnder(int column, int row) const { (void)column; (void)row; return true; }
+  // The cells just under the left and the right end of the feet: solid?
+  virtual void GroundUnderFeet(bool& solidLeft, bool& solidRight) const {
+    double bottom = Top() + Height() - 1;
+    int row = static_cast<int>((bottom + 1.1) / 32);
+    int colL = static_cast<int>(Left()) >> 5;
+    int colR = static_cast<int>(Left() + Width() - 1) >> 5;
+    solidLeft = SolidUnder(colL, row);
+    solidRight = SolidUnder(colR, row);
+  }
   // Jump request (the chara's jump slot) for a running jump command.
   virtual void RequestJump(cCmdRun& entry) { (void)entry; }
   // Screen pin of a warp to screen coordinates.

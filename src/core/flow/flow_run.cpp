@@ -285,7 +285,7 @@ int StepFlows(cFlowChara& c, int dying) {
       }
       set.bReleasedAny = 0;
     }
-    if (!c.MovedByCommand() && c.InertiaX() == 0 && c.InertiaY() == 0) c.SetAction(c.Flying() ? 2 : 0);
+    c.SettleAction();
   }
   set.bStepping = 0;
   result = c.HP() <= 0 ? 1 : 0;

@@ -265,6 +265,17 @@ class cStageFlowChara final : public cFlowChara {
       m_c.anime.Switch(action, 1);
     }
   }
+  void ShowMoving() override {
+    SetMovedByCommand(true);
+    SetAction(m_c.flying != 0 ? 3 : 1);
+  }
+  void SettleAction() override {
+    if (!m_c.movedThisSubStep && m_c.inertiaX == 0 && m_c.inertiaY == 0) SetAction(m_c.flying != 0 ? 2 : 0);
+  }
+  void AddVelocity(double vx, double vy) override {
+    m_c.vx += vx;
+    m_c.vy += vy;
+  }
   bool WallHit() const override { return m_bWall; }
   cFlowChara* WallChara() const override {
     if (!m_bWall || m_nWallChara < 0 || !g_pCurStage) return nullptr;
@@ -284,6 +295,14 @@ class cStageFlowChara final : public cFlowChara {
     column = std::clamp(column, 0, cols - 1);
     row = std::clamp(row, 0, g.rows - 1);
     return BlockPropertyFor(g.At(g.IndexOfCell(column, row)), m_c.force) != BLOCK_NONE;
+  }
+  void GroundUnderFeet(bool& solidLeft, bool& solidRight) const override {
+    double bottom = m_c.top + m_c.height - 1;
+    int row = static_cast<int>((bottom + 1.1) / 32);
+    int colL = static_cast<int>(m_c.left) >> 5;
+    int colR = static_cast<int>(m_c.left + m_c.width - 1) >> 5;
+    solidLeft = SolidUnder(colL, row);
+    solidRight = SolidUnder(colR, row);
   }
   void RequestJump(cCmdRun& e) override {
     if (!g_pCurStage) return;
@@ -568,7 +587,7 @@ void InstallFlowRuntime() {
     const cFlowRunSet& set = *c.flows;
     if (set.runs.empty() && set.overlays.empty() && !set.bDeletedAny && !set.bReleasedAny) {
       // Nothing to step: what StepFlows does for such a chara, without the calls.
-      if (!c.movedThisSubStep && c.inertiaX == 0 && c.inertiaY == 0) sc->SetAction(c.flying ? 2 : 0);
+      sc->SettleAction();
       sc->ClearWallHit();
       return c.hp <= 0 ? 1 : 0;
     }
