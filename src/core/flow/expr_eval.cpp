@@ -607,7 +607,6 @@ class cEvaluator {
     auto operand = [&](int ref) -> int32_t {
       if (ref < 0) return results[-ref - 1];
       const cPlanToken& p = plan.tokens[static_cast<size_t>(ref)];
-      if (p.kind == TK_NUMBER) return p.value;
       return ReadValue(p.kind, p.value, p.index, p.status, p.chara >= 0 ? charas[p.chara] : m_my);
     };
     for (const cPlanStep& step : plan.steps) {
