@@ -625,6 +625,16 @@ class cEvaluator {
           int32_t b = operand(step.b);
           int32_t r = 0;
           if (step.op == '=') {
+            if (step.a >= 0) {
+              // A common or stage variable: stored as Assign stores it.
+              const cPlanToken& p = plan.tokens[static_cast<size_t>(step.a)];
+              if (p.kind == TK_COMMON || p.kind == TK_STAGE) {
+                r = Clamp(b, {-999999, 999999});
+                (p.kind == TK_COMMON ? m_world->CommonVar(p.index) : m_world->StageVar(p.index)) = r;
+                results[step.out] = r;
+                break;
+              }
+            }
             cToken left;  // a result is a number: no storage
             left.value = a;
             if (step.a >= 0) {

@@ -84,6 +84,11 @@ class cFlowChara {
   // The chara's flows with their run state (owned by the flow runtime).
   virtual cFlowRunSet& Flows() = 0;
 
+  // Life points and the removal mark, read after every flow of a step: straight
+  // from the chara's fields when the adapter points at them, else as above.
+  int32_t HP() const { return m_pHP ? *m_pHP : Status(ST_HP, 0); }
+  bool Removed() const { return m_pRemoved ? *m_pRemoved != 0 : IsRemoved(); }
+
   // --- statuses ---
   // Raw value of a status (ST_*); varIndex is used by ST_VARIABLE only.
   virtual int32_t Status(int status, int varIndex) const = 0;
@@ -176,6 +181,21 @@ class cFlowChara {
   }
   // Animation actions: 0 standing, 1 walking, 2 flying, 3 moving in flight.
   virtual void SetAction(int action) { (void)action; }
+  // A movement command moved the chara in this sub-step: the walking (flying) action.
+  virtual void ShowMoving() {
+    SetMovedByCommand(true);
+    SetAction(Flying() ? 3 : 1);
+  }
+  // End of the flow step: a chara that no command moved and that keeps no
+  // inertia stands (hovers).
+  virtual void SettleAction() {
+    if (!MovedByCommand() && InertiaX() == 0 && InertiaY() == 0) SetAction(Flying() ? 2 : 0);
+  }
+  // Adds a command's velocity of the sub-step.
+  virtual void AddVelocity(double vx, double vy) {
+    Vx() += vx;
+    Vy() += vy;
+  }
   // Wall flag of the horizontal block collision, with the block chara that stopped it.
   virtual bool WallHit() const { return false; }
   virtual cFlowChara* WallChara() const { return nullptr; }
@@ -183,6 +203,15 @@ class cFlowChara {
   virtual double MovedX() const { return 0; }  // horizontal movement of this sub-step
   // Cells under the feet for the walk command: solid for this chara?
   virtual bool SolidUnder(int column, int row) const { (void)column; (void)row; return true; }
+  // The cells just under the left and the right end of the feet: solid?
+  virtual void GroundUnderFeet(bool& solidLeft, bool& solidRight) const {
+    double bottom = Top() + Height() - 1;
+    int row = static_cast<int>((bottom + 1.1) / 32);
+    int colL = static_cast<int>(Left()) >> 5;
+    int colR = static_cast<int>(Left() + Width() - 1) >> 5;
+    solidLeft = SolidUnder(colL, row);
+    solidRight = SolidUnder(colR, row);
+  }
   // Jump request (the chara's jump slot) for a running jump command.
   virtual void RequestJump(cCmdRun& entry) { (void)entry; }
   // Screen pin of a warp to screen coordinates.
@@ -195,6 +224,11 @@ class cFlowChara {
   virtual void PlaceOnCell(int cellX, int cellY) {
     SetPosition((cellX + 10) * 32.0 + 0.5, (cellY + 10) * 32.0);
   }
+
+ protected:
+  // Set by an adapter whose Status(ST_HP, 0) and IsRemoved() just read these.
+  const int32_t* m_pHP = nullptr;
+  const int* m_pRemoved = nullptr;
 };
 
 class cFlowWorld {

@@ -259,7 +259,7 @@ int StepFlows(cFlowChara& c, int dying) {
         StopFlow(c, set.runs[i]);
       }
     }
-    if (c.IsRemoved() || (!dying && set.runs[i].Trigger() != 3 && c.Status(ST_HP, 0) <= 0)) {
+    if (c.Removed() || (!dying && set.runs[i].Trigger() != 3 && c.HP() <= 0)) {
       early = true;
       break;
     }
@@ -285,10 +285,10 @@ int StepFlows(cFlowChara& c, int dying) {
       }
       set.bReleasedAny = 0;
     }
-    if (!c.MovedByCommand() && c.InertiaX() == 0 && c.InertiaY() == 0) c.SetAction(c.Flying() ? 2 : 0);
+    c.SettleAction();
   }
   set.bStepping = 0;
-  result = c.Status(ST_HP, 0) <= 0 ? 1 : 0;
+  result = c.HP() <= 0 ? 1 : 0;
   g_pFlowChara = savedChara;
   return result;
 }

@@ -22,9 +22,12 @@ namespace {
 
 cStage& Stage() { return *g_pCurStage; }
 
-class cStageFlowChara : public cFlowChara {
+class cStageFlowChara final : public cFlowChara {
  public:
-  explicit cStageFlowChara(cChara& c) : m_c(c) {}
+  explicit cStageFlowChara(cChara& c) : m_c(c) {
+    m_pHP = &m_c.hp;
+    m_pRemoved = &m_c.removed;
+  }
   ~cStageFlowChara() override {
     Unfollow();
     for (cStageFlowChara* f : m_followers) {
@@ -170,7 +173,7 @@ class cStageFlowChara : public cFlowChara {
     if (g_pCurStage) Stage().PlayDataSound(sound);
   }
 
-  cFlowChara* Target() const override { return m_c.target ? FlowCharaOf(m_c.target) : nullptr; }
+  cFlowChara* Target() const override;
   void SetTarget(cFlowChara* t) override {
     Unfollow();
     auto* to = static_cast<cStageFlowChara*>(t);
@@ -212,6 +215,7 @@ class cStageFlowChara : public cFlowChara {
   }
   void StepOverlays() override {
     auto& v = m_c.flows->overlays;
+    if (v.empty()) return;
     for (cFlowOverlay& o : v) {
       if (o.bFrozen || o.bEnded) continue;
       int32_t p = o.player.Step();
@@ -261,6 +265,17 @@ class cStageFlowChara : public cFlowChara {
       m_c.anime.Switch(action, 1);
     }
   }
+  void ShowMoving() override {
+    SetMovedByCommand(true);
+    SetAction(m_c.flying != 0 ? 3 : 1);
+  }
+  void SettleAction() override {
+    if (!m_c.movedThisSubStep && m_c.inertiaX == 0 && m_c.inertiaY == 0) SetAction(m_c.flying != 0 ? 2 : 0);
+  }
+  void AddVelocity(double vx, double vy) override {
+    m_c.vx += vx;
+    m_c.vy += vy;
+  }
   bool WallHit() const override { return m_bWall; }
   cFlowChara* WallChara() const override {
     if (!m_bWall || m_nWallChara < 0 || !g_pCurStage) return nullptr;
@@ -280,6 +295,14 @@ class cStageFlowChara : public cFlowChara {
     column = std::clamp(column, 0, cols - 1);
     row = std::clamp(row, 0, g.rows - 1);
     return BlockPropertyFor(g.At(g.IndexOfCell(column, row)), m_c.force) != BLOCK_NONE;
+  }
+  void GroundUnderFeet(bool& solidLeft, bool& solidRight) const override {
+    double bottom = m_c.top + m_c.height - 1;
+    int row = static_cast<int>((bottom + 1.1) / 32);
+    int colL = static_cast<int>(m_c.left) >> 5;
+    int colR = static_cast<int>(m_c.left + m_c.width - 1) >> 5;
+    solidLeft = SolidUnder(colL, row);
+    solidRight = SolidUnder(colR, row);
   }
   void RequestJump(cCmdRun& e) override {
     if (!g_pCurStage) return;
@@ -342,6 +365,29 @@ class cStageFlowChara : public cFlowChara {
     SetPosition((cellX + 10) * 32.0 + (32 - m_c.width) / 2 + 0.5, (cellY + 10) * 32.0 + (32 - m_c.height));
   }
 };
+
+// The chara's adapter when its flow state is there and belongs to it (null otherwise).
+inline cStageFlowChara* ReadyHost(cChara& c) {
+  if (!c.flows) return nullptr;
+  auto* h = static_cast<cStageFlowChara*>(c.flows->pHost.get());
+  return h && &h->m_c == &c ? h : nullptr;
+}
+
+void MakeFlowState(cChara& c) {
+  if (!c.flows) c.flows = std::make_shared<cFlowRunSet>();
+  if (!c.flows->pHost || &static_cast<cStageFlowChara*>(c.flows->pHost.get())->m_c != &c)
+    c.flows->pHost = std::make_unique<cStageFlowChara>(c);
+}
+
+inline cStageFlowChara* StageHostOf(cChara& c) {
+  if (cStageFlowChara* h = ReadyHost(c)) return h;
+  MakeFlowState(c);
+  return static_cast<cStageFlowChara*>(c.flows->pHost.get());
+}
+
+void EnsureFlowState(cChara& c) { StageHostOf(c); }
+
+cFlowChara* cStageFlowChara::Target() const { return m_c.target ? StageHostOf(*m_c.target) : nullptr; }
 
 class cStageFlowWorld : public cFlowWorld {
  public:
@@ -487,18 +533,12 @@ cChara* BlockCharaAtSide(const cChara& c) {
   return best;
 }
 
-void EnsureFlowState(cChara& c) {
-  if (!c.flows) c.flows = std::make_shared<cFlowRunSet>();
-  if (!c.flows->pHost || &static_cast<cStageFlowChara*>(c.flows->pHost.get())->m_c != &c)
-    c.flows->pHost = std::make_unique<cStageFlowChara>(c);
-}
 
 }  // namespace
 
 cFlowChara* FlowCharaOf(cChara* c) {
   if (!c) return nullptr;
-  EnsureFlowState(*c);
-  return c->flows->pHost.get();
+  return StageHostOf(*c);
 }
 
 bool FlowOverlayPattern(const cChara& c, int& anime, int& pattern) {
@@ -534,27 +574,25 @@ void InstallFlowRuntime() {
     // Most triggers find no flow to start: leave at once unless the wall flag is concerned.
     const bool wall = kind == TRIG_BLOCK_LEFT || kind == TRIG_BLOCK_RIGHT || kind == TRIG_BLOCKCHARA_HIT;
     if (!wall && c.flows && !TriggerMayStart(*c.flows, kind)) return;
-    cFlowChara* fc = FlowCharaOf(&c);
-    auto* sc = static_cast<cStageFlowChara*>(fc);
+    cStageFlowChara* sc = StageHostOf(c);
     if (kind == TRIG_BLOCK_LEFT || kind == TRIG_BLOCK_RIGHT) sc->m_bWall = true;
     if (kind == TRIG_BLOCKCHARA_HIT && (c.contactL || c.contactR) && !c.flying) {
       sc->m_bWall = true;
       if (cChara* b = BlockCharaAtSide(c)) sc->m_nWallChara = b->serial;
     }
-    FireTrigger(*fc, kind);
+    FireTrigger(*sc, kind);
   };
   g_flowBridge.stepFlows = [](cChara& c, int dying) {
-    cFlowChara* fc = FlowCharaOf(&c);
+    cStageFlowChara* sc = StageHostOf(c);
     const cFlowRunSet& set = *c.flows;
     if (set.runs.empty() && set.overlays.empty() && !set.bDeletedAny && !set.bReleasedAny) {
       // Nothing to step: what StepFlows does for such a chara, without the calls.
-      auto* sc = static_cast<cStageFlowChara*>(fc);
-      if (!c.movedThisSubStep && c.inertiaX == 0 && c.inertiaY == 0) sc->cStageFlowChara::SetAction(c.flying ? 2 : 0);
-      sc->cStageFlowChara::ClearWallHit();
+      sc->SettleAction();
+      sc->ClearWallHit();
       return c.hp <= 0 ? 1 : 0;
     }
-    int r = StepFlows(*fc, dying);
-    fc->ClearWallHit();
+    int r = StepFlows(*sc, dying);
+    sc->ClearWallHit();
     return r;
   };
   g_flowBridge.runQueuedItemEffects = [](cHero& h) { ApplyPendingFlowAdds(*FlowCharaOf(&h)); };

@@ -86,8 +86,7 @@ void Hand(cFlowChara& c, const cCmdRun& e, double vx, double vy, int kind) {
     if (e.nFacingReq == 2) c.SetFacing(1);
   }
   if (!m.bInertia) {
-    c.Vx() += vx;
-    c.Vy() += vy;
+    c.AddVelocity(vx, vy);
   } else {
     double n = SubSteps();
     double v[2] = {vx, vy};
@@ -102,10 +101,7 @@ void Hand(cFlowChara& c, const cCmdRun& e, double vx, double vy, int kind) {
       if (in < -e.dInertiaLimit) in = -e.dInertiaLimit;
     }
   }
-  if (!m.bKeepAnime) {
-    c.SetMovedByCommand(true);
-    c.SetAction(c.Flying() ? 3 : 1);
-  }
+  if (!m.bKeepAnime) c.ShowMoving();
 }
 
 // Pursuit of point (px, py): the command's velocity and facing request.
@@ -243,12 +239,8 @@ int ExecWalk(cFlowChara& c, cCmdRun& e) {
       }
       c.ClearWallHit();
     } else {
-      double bottom = c.Top() + c.Height() - 1;
-      int row = static_cast<int>((bottom + 1.1) / 32);
-      int colL = static_cast<int>(c.Left()) >> 5;
-      int colR = static_cast<int>(c.Left() + c.Width() - 1) >> 5;
-      bool solidL = c.SolidUnder(colL, row);
-      bool solidR = c.SolidUnder(colR, row);
+      bool solidL = false, solidR = false;
+      c.GroundUnderFeet(solidL, solidR);
       if (solidL && !solidR) e.nFacingReq = 1;
       else if (!solidL && solidR) e.nFacingReq = 2;
     }
