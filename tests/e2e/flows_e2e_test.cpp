@@ -33,7 +33,12 @@ int RunQuiet(const std::string& cmd) {
   return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
 }
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quote(const fs::path& p) {
+  std::string q = "'";
+  q += p.string();
+  q += '\'';
+  return q;
+}
 
 // A number after "key": in a JSON line (NaN when the key is missing).
 double Num(const std::string& line, const std::string& key, size_t from = 0) {

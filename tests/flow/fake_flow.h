@@ -203,7 +203,7 @@ inline cFlowKey Keys(std::vector<std::pair<int, int>> keys, int logic = 0) {
   cFlowKey k;
   k.bAnyDuration = 1;
   k.nLogic = static_cast<uint8_t>(logic);
-  k.vKeys = cGuardedVector<uint8_t>(19, 0);
+  k.vKeys.resize(19, 0);
   for (auto [slot, state] : keys) k.vKeys[slot] = static_cast<uint8_t>(state);
   return k;
 }
