@@ -212,8 +212,12 @@ struct cGridView {
   const cBlockCell* cells;
   long long count;
   int log2Pitch;
+  bool anyConditions;
   explicit cGridView(cStage& s)
-      : cells(s.grid.cells.data()), count(s.grid.cells.size()), log2Pitch(s.grid.log2Pitch) {}
+      : cells(s.grid.cells.data()),
+        count(s.grid.cells.size()),
+        log2Pitch(s.grid.log2Pitch),
+        anyConditions(s.grid.anyConditions) {}
 };
 
 // Whether asking the property of the cell at (x, y) could do more than read it:
@@ -223,6 +227,7 @@ bool CellQueryActs(const cGridView& g, double x, double y) {
   if (x < 0 || y < 0) return false;
   const int cell = (static_cast<int>(x) >> 5) + ((static_cast<int>(y) >> 5) << g.log2Pitch);
   if (cell < 0 || cell >= g.count) return true;
+  if (!g.anyConditions) return false;
   const cBlockCell& b = g.cells[cell];
   return b.property != 0 && !b.conditions.empty();
 }

@@ -48,6 +48,7 @@ bool cBlockGrid::Setup(int w, int h) {
   if (w > 100000 || h > 100000) return false;
   width = w;
   height = h;
+  anyConditions = false;
   log2Pitch = BitCount(static_cast<unsigned>(w + 19));
   pitch = 1 << log2Pitch;
   rows = h + 20;
@@ -79,6 +80,7 @@ void cBlockGrid::PlaceBlocks(const cGuardedVector<cBlockData>& blocks) {
       return;
     }
     cells[index].CopyFrom(b);
+    if (!b.vConds.empty()) anyConditions = true;
   }
 }
 

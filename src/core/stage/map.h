@@ -58,6 +58,9 @@ struct cBlockGrid {
   int width = 0, height = 0;     // stage cells W × H
   int log2Pitch = 0, pitch = 0;  // row pitch P = 1 << bits(W + 19)
   int rows = 0;                  // H + 20
+  // Some cell has conditions. Set by PlaceBlocks; whatever else gives a cell
+  // conditions must set it too (the collision tests skip cell reads without it).
+  bool anyConditions = false;
 
   // Sizes the grid for a W × H stage (resized only when the size changes) and
   // empties every cell. False when memory runs out.
