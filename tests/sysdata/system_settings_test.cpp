@@ -190,7 +190,11 @@ void OldLists(cBytes& b, uint32_t version, const std::vector<std::string>& texts
 
 std::vector<std::string> NumberedTexts(int n) {
   std::vector<std::string> t;
-  for (int i = 0; i < n; ++i) t.push_back("t" + std::to_string(i));
+  for (int i = 0; i < n; ++i) {
+    std::string s = "t";
+    s += std::to_string(i);
+    t.push_back(std::move(s));
+  }
   return t;
 }
 
