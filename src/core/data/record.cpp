@@ -1,8 +1,6 @@
 #include "data/record.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "app/log.h"
 #include "data/path.h"
@@ -177,15 +175,15 @@ cRecordFile* OpenRecordFile(const char* path) {
   auto* f = new cRecordFile();
   f->m_path = host;
   size_t have = 0;
-  // The size from the directory entry (seeking to the end of the stream costs
-  // more than the stat); a file that changed size meanwhile is read to its end below.
-  std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(host, ec);
-  if (!ec && size > 0) {
-    // The size is known: one read straight into a buffer that is not filled
-    // with zeros first. Whatever follows (a file that grew) is read below.
-    f->m_buf = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
-    have = std::fread(f->m_buf.get(), 1, static_cast<size_t>(size), fp);
+  if (std::fseek(fp, 0, SEEK_END) == 0) {
+    long size = std::ftell(fp);
+    std::fseek(fp, 0, SEEK_SET);
+    if (size > 0) {
+      // The size is known: one read straight into a buffer that is not filled
+      // with zeros first. Whatever follows (a file that grew) is read below.
+      f->m_buf = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+      have = std::fread(f->m_buf.get(), 1, static_cast<size_t>(size), fp);
+    }
   }
   char buf[65536];
   size_t got;
