@@ -257,7 +257,7 @@ bool ReadDatabaseBytes(eDatabase k, std::string_view bytes, cDatabases& db, std:
 std::string WriteDatabaseBytes(eDatabase k, cDatabases& db) {
   auto f = cRecordFile::ForWriting();
   WithList(k, db, [&](auto& v) { WriteRecordArray(v, *f); return 0; });
-  return f->Bytes();
+  return std::string(f->Bytes());
 }
 
 }  // namespace k4

@@ -43,24 +43,32 @@ struct cInlineOpsImpl {
 };
 const cTailOps g_inlineOps{&cInlineOpsImpl::Size, nullptr, nullptr, &cInlineOpsImpl::At, nullptr, nullptr};
 
-// Copies one run of fields (a few bytes, mostly) without a call: two copies of
-// the widest size that fits, overlapping in the middle.
+// Copies one run of fields (a few bytes, mostly) without a call: one jump to
+// the copy of that size, at most two moves (overlapping in the middle).
+template <uint32_t N>
+inline void CopyFixed(char* dst, const char* src) {
+  std::memcpy(dst, src, N);
+}
 inline void CopyRun(char* dst, const char* src, uint32_t n) {
-  if (n >= 8) {
-    if (n > 16) {
-      std::memcpy(dst, src, n);
-      return;
-    }
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-  } else if (n >= 2) {
-    std::memcpy(dst, src, 2);
-    std::memcpy(dst + n - 2, src + n - 2, 2);
-  } else if (n == 1) {
-    *dst = *src;
+  switch (n) {
+    case 0: break;
+    case 1: CopyFixed<1>(dst, src); break;
+    case 2: CopyFixed<2>(dst, src); break;
+    case 3: CopyFixed<3>(dst, src); break;
+    case 4: CopyFixed<4>(dst, src); break;
+    case 5: CopyFixed<5>(dst, src); break;
+    case 6: CopyFixed<6>(dst, src); break;
+    case 7: CopyFixed<7>(dst, src); break;
+    case 8: CopyFixed<8>(dst, src); break;
+    case 9: CopyFixed<9>(dst, src); break;
+    case 10: CopyFixed<10>(dst, src); break;
+    case 11: CopyFixed<11>(dst, src); break;
+    case 12: CopyFixed<12>(dst, src); break;
+    case 13: CopyFixed<13>(dst, src); break;
+    case 14: CopyFixed<14>(dst, src); break;
+    case 15: CopyFixed<15>(dst, src); break;
+    case 16: CopyFixed<16>(dst, src); break;
+    default: std::memcpy(dst, src, n); break;
   }
 }
 
@@ -116,6 +124,7 @@ void* cRecordPool::Allocate(size_t bytes, size_t align) {
 std::unique_ptr<cRecordFile> cRecordFile::FromBytes(std::string_view bytes) {
   auto f = std::make_unique<cRecordFile>();
   f->m_bytes.assign(bytes.data(), bytes.size());
+  f->UseBytes(f->m_bytes.data(), f->m_bytes.size());
   uint32_t v = 0;
   if (!f->GetU32(v)) {
     f->NoteProblem("file shorter than its version word");
@@ -133,14 +142,14 @@ std::unique_ptr<cRecordFile> cRecordFile::ForWriting() {
 }
 
 bool cRecordFile::GetPastEnd(size_t n) {
-  if (!m_bShort) NoteProblem(StrPrintf("file ends at byte %zu, %zu more bytes expected", m_bytes.size(), n));
+  if (!m_bShort) NoteProblem(StrPrintf("file ends at byte %zu, %zu more bytes expected", m_size, n));
   SetShort();
   return false;
 }
 
 bool cRecordFile::Skip(size_t n) {
-  if (n > m_bytes.size() - m_pos) {
-    if (!m_bShort) NoteProblem(StrPrintf("file ends at byte %zu, %zu more bytes expected", m_bytes.size(), n));
+  if (n > m_size - m_pos) {
+    if (!m_bShort) NoteProblem(StrPrintf("file ends at byte %zu, %zu more bytes expected", m_size, n));
     SetShort();
     return false;
   }
@@ -153,7 +162,7 @@ void cRecordFile::SetFault(const std::string& what, bool stop) {
   m_bFault = true;
   if (stop) {
     m_bStop = true;
-    m_pos = m_bytes.size();
+    m_pos = m_size;
   }
 }
 
@@ -165,20 +174,28 @@ cRecordFile* OpenRecordFile(const char* path) {
   if (!fp) return nullptr;
   auto* f = new cRecordFile();
   f->m_path = host;
+  size_t have = 0;
   if (std::fseek(fp, 0, SEEK_END) == 0) {
     long size = std::ftell(fp);
     std::fseek(fp, 0, SEEK_SET);
     if (size > 0) {
-      // The size is known: one read straight into the buffer, no copy through a
-      // stack buffer. Whatever follows (a file that grew) is read below.
-      f->m_bytes.resize(static_cast<size_t>(size));
-      size_t got = std::fread(f->m_bytes.data(), 1, f->m_bytes.size(), fp);
-      f->m_bytes.resize(got);
+      // The size is known: one read straight into a buffer that is not filled
+      // with zeros first. Whatever follows (a file that grew) is read below.
+      f->m_buf = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+      have = std::fread(f->m_buf.get(), 1, static_cast<size_t>(size), fp);
     }
   }
   char buf[65536];
   size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) f->m_bytes.append(buf, got);
+  while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) {
+    if (f->m_buf) {
+      f->m_bytes.assign(f->m_buf.get(), have);
+      f->m_buf.reset();
+    }
+    f->m_bytes.append(buf, got);
+  }
+  if (f->m_buf) f->UseBytes(f->m_buf.get(), have);
+  else f->UseBytes(f->m_bytes.data(), f->m_bytes.size());
   bool err = std::ferror(fp) != 0;
   std::fclose(fp);
   if (err) {
@@ -308,10 +325,9 @@ void cRecord::Read(cRecordFile& file) {
         file.SetShort();
         break;
       }
-      const char* p = file.Bytes().data() + file.Pos();
-      size_t textLen = strnlen(p, len);
-      str.assign(p, textLen);
-      file.Skip(len);
+      const char* p = file.Cursor();
+      str.assign(p, strnlen(p, len));
+      file.Advance(len);
     }
     if (reported) file.SetFault(file.Problem(), false);
   }
@@ -475,7 +491,7 @@ bool cRecord::ReadFromBytes(std::string_view bytes, std::string* problem) {
 std::string cRecord::WriteToBytes() {
   auto f = cRecordFile::ForWriting();
   Write(*f);
-  return f->Bytes();
+  return std::string(f->Bytes());
 }
 
 void cRecord::Reset() {

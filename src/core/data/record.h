@@ -304,17 +304,17 @@ class cRecordFile {
   bool IsWriting() const { return m_bWriting; }
   // Reads n bytes; false (and the destination untouched) when fewer are left.
   bool Get(void* dst, size_t n) {
-    if (n > m_bytes.size() - m_pos) return GetPastEnd(n);
-    std::memcpy(dst, m_bytes.data() + m_pos, n);
+    if (n > m_size - m_pos) return GetPastEnd(n);
+    std::memcpy(dst, m_data + m_pos, n);
     m_pos += n;
     return true;
   }
   bool GetU32(uint32_t& v) { return Get(&v, 4); }
   // Unchecked access for readers that checked Left() first.
-  const char* Cursor() const { return m_bytes.data() + m_pos; }
+  const char* Cursor() const { return m_data + m_pos; }
   void Advance(size_t n) { m_pos += n; }
   bool Skip(size_t n);
-  size_t Left() const { return m_bytes.size() - m_pos; }
+  size_t Left() const { return m_size - m_pos; }
   size_t Pos() const { return m_pos; }
   void Put(const void* src, size_t n) { m_bytes.append(static_cast<const char*>(src), n); }
   void PutU32(uint32_t v) { Put(&v, 4); }
@@ -326,14 +326,16 @@ class cRecordFile {
   bool Failed() const { return m_bShort || m_bFault; }
   // Reading cannot go on (the end was reached or a fault stopped it).
   bool Stopped() const { return m_bShort || m_bStop; }
-  void SetShort() { m_bShort = true; m_pos = m_bytes.size(); }
+  void SetShort() { m_bShort = true; m_pos = m_size; }
   // A data error; stop = nothing more is read from this file.
   void SetFault(const std::string& what, bool stop = true);
   // First problem as text ("" when none), for reports and the data tool.
   const std::string& Problem() const { return m_problem; }
   void NoteProblem(const std::string& what) { if (m_problem.empty()) m_problem = what; }
 
-  const std::string& Bytes() const { return m_bytes; }
+  // Reading: the file's bytes; writing: the bytes written so far.
+  std::string_view Bytes() const { return m_bWriting ? std::string_view(m_bytes) : std::string_view(m_data, m_size); }
+  // Writing only: the bytes written so far, to be changed in place.
   std::string& MutableBytes() { return m_bytes; }
   const std::string& Path() const { return m_path; }
 
@@ -352,7 +354,13 @@ class cRecordFile {
   friend cRecordFile* CreateRecordFile(const char* path);
   friend bool CloseRecordFile(cRecordFile* file);
   bool GetPastEnd(size_t n);
+  // Reading: the bytes are m_size bytes at m_data, held by m_buf (a file read
+  // in one go, never zero-filled first) or by m_bytes. Writing: m_bytes.
+  void UseBytes(const char* data, size_t size) { m_data = data, m_size = size, m_pos = 0; }
+  std::unique_ptr<char[]> m_buf;
   std::string m_bytes;
+  const char* m_data = "";
+  size_t m_size = 0;
   size_t m_pos = 0;
   bool m_bWriting = false;
   bool m_bShort = false;

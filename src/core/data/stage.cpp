@@ -549,7 +549,7 @@ bool CheckStageIntegrity(const char* path) {
   if (peek < 0) {
     cRecordFile* f = OpenRecordFile(path);
     if (!f) return true;
-    const std::string& bytes = f->Bytes();
+    std::string_view bytes = f->Bytes();
     if (bytes.size() >= 8) std::memcpy(&last, bytes.data() + bytes.size() - 4, 4);
     CloseRecordFile(f);
   }
