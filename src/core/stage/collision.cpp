@@ -232,10 +232,25 @@ bool CellQueryActs(const cGridView& g, double x, double y) {
   return b.property != 0 && !b.conditions.empty();
 }
 
+// Without conditional cells only an index past the grid's end can act. Cell
+// indices grow with x and with y over non-negative points, so the largest of the
+// points decides: the point (maxX, maxY) of the largest coordinates.
+bool LastPointPastGrid(const cGridView& g, double maxX, double maxY) {
+  if (maxX < 0 || maxY < 0) return false;
+  const int cell = (static_cast<int>(maxX) >> 5) + ((static_cast<int>(maxY) >> 5) << g.log2Pitch);
+  return cell < 0 || cell >= g.count;
+}
+
+// The largest of the edge points top + i * step (i < k) and min(top + k * step, bottom).
+double LastEdgePoint(double top, double step, int k, double bottom) {
+  return std::max({top, top + (k - 1) * step, std::min(top + k * step, bottom)});
+}
+
 // The points of EdgeTestVertical / EdgeTestHorizontal, without the tests.
 bool VerticalEdgeActs(const cGridView& g, const cChara& c, double x) {
   int k = std::max(1, c.scale);
   double step = c.baseHeight - 1;
+  if (!g.anyConditions) return LastPointPastGrid(g, x, LastEdgePoint(c.top, step, k, c.bottom));
   for (int i = 0; i <= k; ++i) {
     double y = c.top + i * step;
     if (i == k) y = std::min(y, c.bottom);
@@ -246,6 +261,7 @@ bool VerticalEdgeActs(const cGridView& g, const cChara& c, double x) {
 bool HorizontalEdgeActs(const cGridView& g, const cChara& c, double y) {
   int k = std::max(1, c.scale);
   double step = c.baseWidth - 1;
+  if (!g.anyConditions) return LastPointPastGrid(g, LastEdgePoint(c.left, step, k, c.right), y);
   for (int i = 0; i <= k; ++i) {
     double x = c.left + i * step;
     if (i == k) x = std::min(x, c.right);
