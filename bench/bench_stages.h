@@ -4,6 +4,8 @@
 // all awake, hit-test level 10. Returned before normalising, so that a benchmark
 // can give the charas flows first.
 #pragma once
+#include <memory>
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +14,7 @@
 #include "app/frame_hooks.h"
 #include "app/scene.h"
 #include "data/stage.h"
+#include "flow/flow_host.h"
 #include "modes/game_record.h"
 #include "modes/system_settings.h"
 #include "stage/flow_bridge.h"
@@ -131,5 +134,78 @@ class cStateHash {
 
 // Frames of the fingerprint runs.
 constexpr int FINGERPRINT_FRAMES = 600;
+
+inline k4::cCommand FlowCommand(int kind, int duration, int wait) {
+  k4::cCommand c;
+  c.nKind = static_cast<uint8_t>(kind);
+  c.nDurationBase = static_cast<int16_t>(duration);
+  c.nWaitMode = static_cast<uint8_t>(wait);
+  return c;
+}
+
+inline k4::cCommand FlowMove(int kind, int duration, int wait, int direction, int speed) {
+  k4::cCommand c = FlowCommand(kind, duration, wait);
+  c.pMove = std::make_shared<k4::cEdMove>();
+  c.pMove->nDirection = static_cast<uint8_t>(direction);
+  c.pMove->nSpeedBase = static_cast<int16_t>(speed);
+  return c;
+}
+
+// The flows of computer chara i.
+inline void GiveFlows(k4::cCharaData& c, int i) {
+  k4::cFlow f;
+  f.nTrigger = 0;
+  if (c.nFlying) {
+    // Fly forward and up for a second, then forward and down.
+    f.vCommands.push_back(FlowMove(2, 10, 0, 10 - 2 * (i % 2), 15));
+    f.vCommands.push_back(FlowMove(2, 10, 0, 11 - 2 * (i % 2), 15));
+  } else {
+    // Walk for two seconds (turning at walls and ledges), then count in code.
+    f.vCommands.push_back(FlowMove(3, 20, 0, 0, 15));
+  }
+  k4::cCommand code = FlowCommand(36, 0, 0);
+  code.szText = "v1 = v1 + 1";
+  f.vCommands.push_back(code);
+  c.vFlows.push_back(f);
+  // While hp is at least half: find the hero and compute with its hp.
+  k4::cFlow cond;
+  cond.nTrigger = 0;
+  cond.nGroup = 1;
+  k4::cFlowCond k;
+  k.nKind = 4;
+  k.nItem = k4::ST_HP;
+  k.nOperator = 2;
+  k.nValue = 50;
+  k.bPercent = 1;
+  cond.vConds.push_back(k);
+  k4::cCommand target = FlowCommand(21, 0, 0);
+  target.vParams.resize(10, 0);
+  cond.vCommands.push_back(target);
+  k4::cCommand code2 = FlowCommand(36, 2, 0);
+  code2.szText = "S1 = S1 + (tg.hp - 5) * 2";
+  cond.vCommands.push_back(code2);
+  c.vFlows.push_back(cond);
+}
+
+// The stress stage with the hero walking right on its key flow and, withFlows,
+// every computer chara driven by its own flows.
+inline k4::cStageData FlowStressStage(int charas, bool withFlows) {
+  k4::cStageData s = StressStage(charas);
+  // The hero walks right on its key flow.
+  k4::cFlow walk;
+  walk.nTrigger = 0;
+  walk.bKeyRepeat = 1;
+  k4::cFlowKey key;
+  key.bAnyDuration = 1;
+  key.vKeys.resize(19, 0);
+  key.vKeys[2] = 1;
+  walk.vKeys.push_back(key);
+  walk.vCommands.push_back(FlowMove(2, 0, 0, 3, 20));
+  s.vCharas[0].vFlows.push_back(walk);
+  if (withFlows)
+    for (int i = 0; i < charas; ++i) GiveFlows(s.vCharas[i + 1], i);
+  s.Normalise();
+  return s;
+}
 
 }  // namespace k4bench

@@ -36,72 +36,6 @@ namespace {
 
 using namespace k4;
 
-// The flows of the stage: as bench/stage_flows.cpp gives them.
-cCommand Command(int kind, int duration, int wait) {
-  cCommand c;
-  c.nKind = static_cast<uint8_t>(kind);
-  c.nDurationBase = static_cast<int16_t>(duration);
-  c.nWaitMode = static_cast<uint8_t>(wait);
-  return c;
-}
-
-cCommand Move(int kind, int duration, int wait, int direction, int speed) {
-  cCommand c = Command(kind, duration, wait);
-  c.pMove = std::make_shared<cEdMove>();
-  c.pMove->nDirection = static_cast<uint8_t>(direction);
-  c.pMove->nSpeedBase = static_cast<int16_t>(speed);
-  return c;
-}
-
-void GiveFlows(cCharaData& c, int i) {
-  cFlow f;
-  f.nTrigger = 0;
-  if (c.nFlying) {
-    f.vCommands.push_back(Move(2, 10, 0, 10 - 2 * (i % 2), 15));
-    f.vCommands.push_back(Move(2, 10, 0, 11 - 2 * (i % 2), 15));
-  } else {
-    f.vCommands.push_back(Move(3, 20, 0, 0, 15));
-  }
-  cCommand code = Command(36, 0, 0);
-  code.szText = "v1 = v1 + 1";
-  f.vCommands.push_back(code);
-  c.vFlows.push_back(f);
-  cFlow cond;
-  cond.nTrigger = 0;
-  cond.nGroup = 1;
-  cFlowCond k;
-  k.nKind = 4;
-  k.nItem = ST_HP;
-  k.nOperator = 2;
-  k.nValue = 50;
-  k.bPercent = 1;
-  cond.vConds.push_back(k);
-  cCommand target = Command(21, 0, 0);
-  target.vParams.resize(10, 0);
-  cond.vCommands.push_back(target);
-  cCommand code2 = Command(36, 2, 0);
-  code2.szText = "S1 = S1 + (tg.hp - 5) * 2";
-  cond.vCommands.push_back(code2);
-  c.vFlows.push_back(cond);
-}
-
-cStageData StressStage(int charas, bool withFlows) {
-  cStageData s = k4bench::StressStage(charas);
-  cFlow walk;
-  walk.nTrigger = 0;
-  walk.bKeyRepeat = 1;
-  cFlowKey key;
-  key.bAnyDuration = 1;
-  key.vKeys.resize(19, 0);
-  key.vKeys[2] = 1;
-  walk.vKeys.push_back(key);
-  walk.vCommands.push_back(Move(2, 0, 0, 3, 20));
-  s.vCharas[0].vFlows.push_back(walk);
-  if (withFlows)
-    for (int i = 0; i < charas; ++i) GiveFlows(s.vCharas[i + 1], i);
-  s.Normalise();
-  return s;
-}
 
 // FNV-1a over the bytes of the values mixed in.
 struct cHash {
@@ -192,7 +126,7 @@ int main(int argc, char** argv) {
   g_stageHooks = cStageHooks{};
   g_stageHooks.playSound = [](cStage&, int) {};
   InstallFlowRuntime();
-  g_stageData = StressStage(charas, withFlows);
+  g_stageData = k4bench::FlowStressStage(charas, withFlows);
   auto stage = std::make_unique<cStage>();
   g_SceneManager.nPrevScene = SCENE_TITLE;
   stage->Setup();
