@@ -201,6 +201,54 @@ TEST(BlockProperty, PassForceAndConditionsWithLatch) {
   g_flowBridge = cFlowBridge{};
 }
 
+// The grid answers collision queries from its dense copy of the cells: it must
+// answer as the cells themselves do, after placing, after a change made through
+// CellChanged, and for a new stage placed in a grid of the same size.
+TEST(BlockProperty, GridAnswersAsItsCells) {
+  bool holds = false;
+  g_flowBridge.evalConditions = [&](const cGuardedVector<cFlowCond>&, int, int, int8_t&, cChara*) { return holds; };
+  cBlockGrid g;
+  ASSERT_TRUE(g.Setup(4, 2));
+  cGuardedVector<cBlockData> blocks;
+  struct Case { int x, y, property, passForce; bool conditional; };
+  const Case cases[] = {{0, 0, BLOCK_SOLID, 0, false}, {1, 0, BLOCK_DEADLY, 3, false}, {2, 0, BLOCK_SOLID, 255, false},
+                        {3, 0, BLOCK_SOLID, 9, true},  {0, 1, BLOCK_NONE, 0, true},  {1, 1, BLOCK_SOLID, 9, false}};
+  for (const Case& k : cases) {
+    cBlockData b;
+    b.nX = static_cast<int16_t>(k.x);
+    b.nY = static_cast<int16_t>(k.y);
+    b.nProperty = static_cast<uint8_t>(k.property);
+    b.nPassForce = static_cast<uint8_t>(k.passForce);
+    if (k.conditional) b.vConds.push_back(cFlowCond{});
+    blocks.push_back(b);
+  }
+  g.PlaceBlocks(blocks);
+  EXPECT_TRUE(g.anyConditions);
+  auto agrees = [&](const char* when) {
+    for (int i = 0; i < g.cells.size(); ++i)
+      for (int force : {0, 3, 9, -1}) {
+        const int fromCell = BlockPropertyFor(g.At(i), force);
+        ASSERT_EQ(g.PropertyFor(i, force), fromCell) << when << ": cell " << i << " force " << force;
+      }
+  };
+  agrees("placed, conditions fail");
+  holds = true;
+  agrees("placed, conditions hold");
+  // A block put in at run time.
+  const int index = g.IndexOfCell(GRID_MARGIN + 2, GRID_MARGIN + 1);
+  g.At(index).property = BLOCK_DEADLY;
+  g.At(index).passForce = 3;
+  g.CellChanged(index);
+  EXPECT_EQ(g.PropertyFor(index, 0), BLOCK_DEADLY);
+  EXPECT_EQ(g.PropertyFor(index, 3), 0);
+  agrees("changed");
+  // Set up again at the same size: every cell is empty again.
+  ASSERT_TRUE(g.Setup(4, 2));
+  EXPECT_FALSE(g.anyConditions);
+  for (int i = 0; i < g.cells.size(); ++i) ASSERT_EQ(g.PropertyFor(i, 0), 0);
+  g_flowBridge = cFlowBridge{};
+}
+
 TEST(Physics, JumpSpeedForComputerAndHero) {
   const double v = JumpSpeed(0.5, 64);
   EXPECT_NEAR(v, -8.254, 0.001);

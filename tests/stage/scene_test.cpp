@@ -172,10 +172,12 @@ TEST_F(StageScene, SqueezeKillsUnlessTemporarilyInvincibleButDeadlyBlocksAlwaysK
   const std::vector<std::string> shaft = {"..........", "..H.......", ".#.#......", "##########"};
   auto putBlockOverHero = [&](cStage& s, int property) {
     cHero& h = s.Hero();
-    cBlockCell& cell = s.grid.At(s.grid.IndexOfPixel(h.left + 4, h.top + 2));
+    const int index = s.grid.IndexOfPixel(h.left + 4, h.top + 2);
+    cBlockCell& cell = s.grid.At(index);
     cell.graphic = 1;
     cell.property = static_cast<int8_t>(property);
     cell.passForce = 9;
+    s.grid.CellChanged(index);
   };
   // Without invincibility: dies at once.
   {

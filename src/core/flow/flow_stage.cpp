@@ -294,7 +294,7 @@ class cStageFlowChara final : public cFlowChara {
     int cols = g.width + 20;
     column = std::clamp(column, 0, cols - 1);
     row = std::clamp(row, 0, g.rows - 1);
-    return BlockPropertyFor(g.At(g.IndexOfCell(column, row)), m_c.force) != BLOCK_NONE;
+    return g.PropertyFor(g.IndexOfCell(column, row), m_c.force) != BLOCK_NONE;
   }
   void GroundUnderFeet(bool& solidLeft, bool& solidRight) const override {
     double bottom = m_c.top + m_c.height - 1;
@@ -353,7 +353,7 @@ class cStageFlowChara final : public cFlowChara {
     const double ys[2] = {m_c.top, m_c.top + m_c.height - 1};
     for (double x : xs)
       for (double y : ys)
-        if (BlockPropertyFor(s.grid.At(s.grid.IndexOfPixel(x, y)), m_c.force) != BLOCK_NONE) return false;
+        if (s.grid.PropertyFor(s.grid.IndexOfPixel(x, y), m_c.force) != BLOCK_NONE) return false;
     cRect box = m_c.Box();
     for (auto& up : s.charas) {
       if (up.get() == &m_c || !up->isBlockChara || up->removed || !up->active) continue;

@@ -23,7 +23,7 @@ int PropertyAt(cStage& s, double x, double y, int force, int& cell) {
     cell = -1;
     return 0;
   }
-  return BlockPropertyFor(s.grid.At(cell), force);
+  return s.grid.PropertyFor(cell, force);
 }
 
 // A computer chara is stopped by deadly blocks like solid ones; a player-operated
@@ -84,7 +84,7 @@ bool BoxInSolid(cStage& s, const cRect& r, int force) {
   if (r.left < 0 || r.top < 0) return false;
   for (int cy = y0; cy <= y1; ++cy)
     for (int cx = x0; cx <= x1; ++cx)
-      if (BlockPropertyFor(s.grid.At(s.grid.IndexOfCell(cx, cy)), force) != 0) return true;
+      if (s.grid.PropertyFor(s.grid.IndexOfCell(cx, cy), force) != 0) return true;
   return false;
 }
 
@@ -209,13 +209,13 @@ bool CanDieOnBlocks(const cChara& c) { return c.IsPlayer() || (c.flying && c.fly
 // The grid as the edge tests below read it, fetched once per test (the cell
 // reads would otherwise make the compiler fetch it again for every point).
 struct cGridView {
-  const cBlockCell* cells;
+  const cCellHit* hits;
   long long count;
   int log2Pitch;
   bool anyConditions;
   explicit cGridView(cStage& s)
-      : cells(s.grid.cells.data()),
-        count(s.grid.cells.size()),
+      : hits(s.grid.hits.data()),
+        count(static_cast<long long>(s.grid.hits.size())),
         log2Pitch(s.grid.log2Pitch),
         anyConditions(s.grid.anyConditions) {}
 };
@@ -228,8 +228,8 @@ bool CellQueryActs(const cGridView& g, double x, double y) {
   const int cell = (static_cast<int>(x) >> 5) + ((static_cast<int>(y) >> 5) << g.log2Pitch);
   if (cell < 0 || cell >= g.count) return true;
   if (!g.anyConditions) return false;
-  const cBlockCell& b = g.cells[cell];
-  return b.property != 0 && !b.conditions.empty();
+  const cCellHit& h = g.hits[cell];
+  return h.property != 0 && h.conditional;
 }
 
 // Without conditional cells only an index past the grid's end can act. Cell

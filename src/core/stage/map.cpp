@@ -57,12 +57,15 @@ bool cBlockGrid::Setup(int w, int h) {
   try {
     if (static_cast<size_t>(cells.size()) != need) {
       cells.clear();
+      hits.clear();
       cells.resize(need);
     } else {
       for (auto& c : cells) c.SetEmpty();
     }
+    hits.assign(need, cCellHit{});
   } catch (const std::bad_alloc&) {
     cells.clear();
+    hits.clear();
     return false;
   }
   return true;
@@ -80,8 +83,15 @@ void cBlockGrid::PlaceBlocks(const cGuardedVector<cBlockData>& blocks) {
       return;
     }
     cells[index].CopyFrom(b);
-    if (!b.vConds.empty()) anyConditions = true;
+    CellChanged(static_cast<int>(index));
   }
+}
+
+void cBlockGrid::CellChanged(int index) {
+  if (static_cast<size_t>(index) >= hits.size() || index >= cells.size()) return;
+  const cBlockCell& c = cells.raw()[static_cast<size_t>(index)];
+  hits[static_cast<size_t>(index)] = {c.property, c.passForce, static_cast<uint8_t>(!c.conditions.empty()), 0};
+  if (!c.conditions.empty()) anyConditions = true;
 }
 
 bool BlockConditionsHold(cBlockCell& cell) {

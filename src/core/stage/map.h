@@ -3,6 +3,7 @@
 // property query used by all collision code, and the two camera axes.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "app/guarded.h"
 #include "data/stage.h"
@@ -53,13 +54,41 @@ struct cBlockCell {
 // Number of bits of v (0 for 0).
 int BitCount(unsigned v);
 
+class cChara;
+// Whether a cell's conditions hold now (evaluated against the hero, with the
+// latch). Installed by the flow runtime through the flow bridge; cells without
+// conditions always hold.
+bool BlockConditionsHold(cBlockCell& cell);
+// Collision property of a cell for a chara of force f: 0 when its conditions
+// do not hold or f is its pass force, else its property.
+inline int BlockPropertyFor(cBlockCell& cell, int force) {
+  if (cell.property == 0) return 0;
+  if (!cell.conditions.empty() && !BlockConditionsHold(cell)) return 0;
+  if (force == cell.passForce) return 0;
+  return cell.property;
+}
+
+// What the collision tests read of a cell, kept in a dense array beside the
+// cells (a cell is large; the tests ask for every edge point of every chara in
+// every sub-step).
+struct cCellHit {
+  int8_t property = 0;
+  int8_t passForce = 0;
+  uint8_t conditional = 0;  // the cell has conditions: ask the cell itself
+  uint8_t unused = 0;
+};
+
 struct cBlockGrid {
   cGuardedVector<cBlockCell> cells;
   int width = 0, height = 0;     // stage cells W × H
   int log2Pitch = 0, pitch = 0;  // row pitch P = 1 << bits(W + 19)
   int rows = 0;                  // H + 20
-  // Some cell has conditions. Set by PlaceBlocks; whatever else gives a cell
-  // conditions must set it too (the collision tests skip cell reads without it).
+  // hits[i] mirrors the property, pass force and conditions of cells[i]. Setup
+  // and PlaceBlocks keep it; code that changes one of those of a cell otherwise
+  // must call CellChanged(index).
+  std::vector<cCellHit> hits;
+  // Some cell has conditions. Set by PlaceBlocks and CellChanged (the collision
+  // tests skip cell reads without it).
   bool anyConditions = false;
 
   // Sizes the grid for a W × H stage (resized only when the size changes) and
@@ -72,25 +101,22 @@ struct cBlockGrid {
   }
   // Guarded access: an index outside the grid is a fatal data fault.
   cBlockCell& At(int index) { return cells[index]; }
+  // BlockPropertyFor(At(index), force), read from the dense array: the cell
+  // itself is read only when it has conditions (or the index is outside).
+  int PropertyFor(int index, int force) {
+    if (static_cast<size_t>(index) >= hits.size()) return BlockPropertyFor(At(index), force);
+    const cCellHit h = hits[static_cast<size_t>(index)];
+    if (h.property == 0) return 0;
+    if (h.conditional) return BlockPropertyFor(cells.raw()[static_cast<size_t>(index)], force);
+    return force == h.passForce ? 0 : h.property;
+  }
+  // The property, pass force or conditions of cell index were changed.
+  void CellChanged(int index);
   // Copies the placed blocks of the stage into their cells (stage cell (sx, sy)
   // goes to grid cell (sx + 10, sy + 10)).
   void PlaceBlocks(const cGuardedVector<cBlockData>& blocks);
 };
 
-class cChara;
-// Whether a cell's conditions hold now (evaluated against the hero, with the
-// latch). Installed by the flow runtime through the flow bridge; cells without
-// conditions always hold.
-bool BlockConditionsHold(cBlockCell& cell);
-// Collision property of a cell for a chara of force f: 0 when its conditions
-// do not hold or f is its pass force, else its property. Inline: the collision
-// tests ask it for every edge point of every chara in every sub-step.
-inline int BlockPropertyFor(cBlockCell& cell, int force) {
-  if (cell.property == 0) return 0;
-  if (!cell.conditions.empty() && !BlockConditionsHold(cell)) return 0;
-  if (force == cell.passForce) return 0;
-  return cell.property;
-}
 
 class cScrollAxis {
  public:

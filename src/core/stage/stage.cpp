@@ -1035,6 +1035,8 @@ bool cStage::RunSubStep(int k) {
   if (!hero.dying) {
     for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
       cStageChara& c = *charaOrder[ci];
+      // The flow state lies apart from the chara: ask for the next one's early.
+      if (ci + 1 < charaOrder.size()) __builtin_prefetch(charaOrder[ci + 1]->flows.get());
       if (c.isBlockChara || c.removed || !c.active || !c.awake || c.dying) continue;
       Fire(c, TRIG_ALWAYS);
       if (c.removed) continue;
