@@ -499,3 +499,42 @@ TEST_F(StageScene, WaitLoopEndsByTimeOutByKeyAndByQuitRequest) {
   s.RunWait();  // the close request ends it (2 s later on the clock)
   SUCCEED();
 }
+
+TEST_F(StageScene, WakeGroupsWakeTheirMembersWhereverTheyStandInTheList) {
+  // Out of range (the screen shows 20 of the 40 columns): a and c on row 1, d and
+  // f on row 2; b is in range on row 2, after a in the list. a and f share b's
+  // group 2, d is alone in group 3, c has no group. f wakes for good (mode 1).
+  std::vector<std::string> rows = {
+      "........................................",
+      "...................................EE...",  // a c
+      ".H...E.............................E.E..",  // b d f
+      "########################################",
+  };
+  cStageData data = MakeStage(rows);
+  struct Wake { int group; bool on; int mode; };
+  const Wake wakes[] = {{2, true, 0}, {0, false, 0}, {2, true, 0}, {3, true, 0}, {2, true, 1}};  // a c b d f
+  size_t w = 0;
+  for (auto& c : data.vCharas.raw()) {
+    if (c.nOperator == 0) continue;
+    ASSERT_LT(w, std::size(wakes));
+    c.nWakeRange = 0;
+    c.bWakeGroup = wakes[w].on ? 1 : 0;
+    c.nWakeGroup = static_cast<int16_t>(wakes[w].group);
+    c.nWakeMode = static_cast<uint8_t>(wakes[w].mode);
+    ++w;
+  }
+  ASSERT_EQ(w, std::size(wakes));
+  cStage& s = Start(data);
+  Frame();
+  std::vector<int> awake, always;
+  for (cStageChara* c : s.charaOrder) {
+    awake.push_back(c->awake);
+    always.push_back(c->alwaysInRange);
+  }
+  EXPECT_EQ(awake, (std::vector<int>{1, 0, 1, 0, 1}));
+  EXPECT_EQ(always, (std::vector<int>{0, 0, 0, 0, 1}));
+  // A chara removed is asleep.
+  s.RemoveChara(*s.charaOrder[2]);
+  s.Activate();
+  EXPECT_EQ(s.charaOrder[2]->awake, 0);
+}

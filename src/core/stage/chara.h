@@ -155,26 +155,35 @@ class cChara : public cObject {
   bool Walking() const { return !flying; }
 
   // --- hot fields ---------------------------------------------------------------------
-  // Read by the passes of every sub-step for every chara: kept together at the
-  // start of the object, the touch rectangle last.
-  // identity
-  int op = 1;                  // 0 player-operated, 1 computer
-  int force = 0;
+  // Read by the passes of every sub-step: kept together at the start of the
+  // object. First what the passes over all charas read (activation, lifetimes,
+  // bookkeeping, the eligibility tests), right after the box and the active
+  // flag of the base, so that a chara asleep costs few cache lines per pass;
+  // then what the charas stepped read.
+  // identity and state (one cache line: what activation reads of every chara)
   int isBlockChara = 0;
-  bool bHero = false;
   int removed = 0;             // unlinked (removal done at the next sweep)
-  // state
   int dying = 0;
-  int wakeRange = 0, wakeGroupOn = 0, wakeGroup = 0, wakeMode = 0;
   int inRange = 0, awake = 0, wasAwake = 0, alwaysInRange = 0;
+  int wakeRange = 0, wakeGroupOn = 0, wakeGroup = 0, wakeMode = 0;
   int condLatched = 0;         // appearance conditions held once (latch)
   int lifetime = LIFETIME_INFINITE;
+  int flying = 0;
+  int airborne = 0, jumping = 0;
+  // what the bookkeeping reads of every chara
+  int op = 1;                  // 0 player-operated, 1 computer
+  int force = 0;
+  int noDamageTimer = 0;
+  int contactL = 0, contactR = 0, contactU = 0, contactD = 0;
+  bool bHero = false;
+  cStageChara* carrier = nullptr;
+  cRect prevBox;               // box at the start of the sub-step
+  std::vector<cRecentAttacker> recentAttackers;
   // geometry
   int edgeL = 0, edgeR = 0, edgeT = 0, edgeB = 0;   // edge cells (pixel >> 5)
   int scale = 1;
   int direction = 0;           // 0 left, 1 right
   double baseWidth = 0, baseHeight = 0;
-  cRect prevBox;               // box at the start of the sub-step
   // motion
   double vx = 0, vy = 0;
   double inertiaX = 0, inertiaY = 0;
@@ -182,18 +191,14 @@ class cChara : public cObject {
   int inertiaDecayX = 1, inertiaDecayY = 1;
   double knockX = 0, knockY = 0;
   int knocked = 0;
-  int flying = 0;
   int flyBlockMode = 1;        // 0 pass, 1 collide, 2 die on touching
   int gravityOff = 0;
-  int airborne = 0, jumping = 0;
   int airCount = 0;
   int standBlock = -1, landedBlock = -1, prevLandedBlock = -1;  // grid cell index, -1 none
-  cStageChara* carrier = nullptr;
   std::vector<cChara*> riders;
   double carrierLastLeft = 0, carrierLastTop = 0;
-  int contactL = 0, contactR = 0, contactU = 0, contactD = 0;
   int lastBlockSide = 0;
-  int movedThisSubStep = 0;    // a movement command moved it (Part of the flows)
+  int movedThisSubStep = 0;    // a movement command of its flows moved it
   int movedThisFrame = 0;
   int jumpedThisSubStep = 0;
   // status
@@ -203,8 +208,6 @@ class cChara : public cObject {
   int invincible = 0;          // "無敵": 0 off, 1 on (shots hit), 2 on (shots pass)
   int syncAutoScroll = 0;      // "オートスクロールとシンクロ"
   int invincibleTimer = 0;     // sub-steps of temporary invincibility
-  int noDamageTimer = 0;
-  std::vector<cRecentAttacker> recentAttackers;
   // flows and animation
   std::shared_ptr<cFlowRunSet> flows;  // the flow runtime's state
   int animeAction = 0;         // 0 standing, 1 moving, 2 flying, 3 moving in flight

@@ -506,10 +506,28 @@ void cStage::Activate() {
   cHero& h = Hero();
   h.active = h.awake = h.onScreen = 1;
   for (auto& f : wakeGroupFlags) f = 0;
-  // Pass 1: appearance conditions, on-screen flag, range test and group flags.
+  // Awake of a chara reads its own fields and, with a wake group, the group
+  // flags of all; nothing else of this pass reads it (appearance conditions
+  // read statuses, facing, flight, footing, the on-screen flag and positions).
+  // So it is settled at once for the charas without a group and after the
+  // pass for the others, as two passes would settle it.
+  auto settle = [this](cStageChara& c) {
+    bool awake = c.inRange || (c.wakeGroupOn && wakeGroupFlags[c.wakeGroup]) ||
+                 (!c.flying && (c.jumping || (c.wasAwake && c.airborne)));
+    c.awake = awake ? 1 : 0;
+    if (awake) {
+      c.wasAwake = 1;
+      if (c.wakeMode == 1) c.alwaysInRange = 1;
+    }
+  };
+  wakeGrouped.clear();
+  // Appearance conditions, on-screen flag, range test and group flags.
   for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
     cStageChara& c = *charaOrder[ci];
-    if (c.removed) continue;
+    if (c.removed) {
+      c.awake = 0;
+      continue;
+    }
     bool holds = true;
     if (!c.def.vConds.empty()) {
       if (c.def.nS04 && c.condLatched) {
@@ -525,7 +543,10 @@ void cStage::Activate() {
     c.active = holds ? 1 : 0;
     c.onScreen = OnScreen(c) ? 1 : 0;
     c.inRange = 0;
-    if (!c.active) continue;
+    if (!c.active) {
+      c.awake = 0;
+      continue;
+    }
     bool xIn = c.right >= scrollX.pos && scrollX.pos + 640 > c.left;
     bool yIn = c.bottom >= scrollY.pos && scrollY.pos + 480 > c.top;
     switch (c.alwaysInRange ? 3 : c.wakeRange) {
@@ -534,23 +555,14 @@ void cStage::Activate() {
       case 2: c.inRange = yIn; break;
       default: c.inRange = 1; break;
     }
-    if (c.inRange && c.wakeGroupOn) wakeGroupFlags[c.wakeGroup] = 1;
-  }
-  // Pass 2: awake.
-  for (size_t ci = 0; ci < charaOrder.size(); ++ci) {
-    cStageChara& c = *charaOrder[ci];
-    if (c.removed || !c.active) {
-      c.awake = 0;
-      continue;
-    }
-    bool awake = c.inRange || (c.wakeGroupOn && wakeGroupFlags[c.wakeGroup]) ||
-                 (!c.flying && (c.jumping || (c.wasAwake && c.airborne)));
-    c.awake = awake ? 1 : 0;
-    if (awake) {
-      c.wasAwake = 1;
-      if (c.wakeMode == 1) c.alwaysInRange = 1;
+    if (c.wakeGroupOn) {
+      if (c.inRange) wakeGroupFlags[c.wakeGroup] = 1;
+      wakeGrouped.push_back(&c);
+    } else {
+      settle(c);
     }
   }
+  for (cStageChara* c : wakeGrouped) settle(*c);
 }
 
 // ---------------------------------------------------------------------------

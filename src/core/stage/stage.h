@@ -113,6 +113,7 @@ class cStage : public cScene {
   // SweepRemoved): the passes of every sub-step walk this, whose addresses the
   // processor can fetch ahead, instead of the list's links.
   std::vector<cStageChara*> charaOrder;
+  std::vector<cStageChara*> wakeGrouped;  // scratch of Activate: the charas of a wake group
   std::array<std::vector<cChara*>, FORCES> groupLists;
   cChara* pCurChara = nullptr; // the chara whose flows are being stepped
   std::vector<cStageChara*> blockCharaList;  // the block charas of the list (rebuilt with it)
