@@ -166,16 +166,16 @@ class cChara : public cObject {
   int dying = 0;
   int inRange = 0, awake = 0, wasAwake = 0, alwaysInRange = 0;
   int wakeRange = 0, wakeGroupOn = 0, wakeGroup = 0, wakeMode = 0;
-  int condLatched = 0;         // appearance conditions held once (latch)
   int lifetime = LIFETIME_INFINITE;
   int flying = 0;
   int airborne = 0, jumping = 0;
+  bool bHero = false;
   // what the bookkeeping reads of every chara
   int op = 1;                  // 0 player-operated, 1 computer
   int force = 0;
+  int condLatched = 0;         // appearance conditions held once (latch)
   int noDamageTimer = 0;
   int contactL = 0, contactR = 0, contactU = 0, contactD = 0;
-  bool bHero = false;
   cStageChara* carrier = nullptr;
   cRect prevBox;               // box at the start of the sub-step
   std::vector<cRecentAttacker> recentAttackers;
