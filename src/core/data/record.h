@@ -138,6 +138,10 @@ struct cTailOps {
   void (*assign)(void* member, const char* src, size_t n) = nullptr;
 };
 
+struct cTailStep;
+// Reads one step of a record's tail items (see cTailStep).
+using TailReadFn = void (*)(cRecord& self, const cTailStep& step, cRecordFile& file);
+
 enum class eTailKind : uint8_t {
   Value,        // count x size raw bytes (like a field)
   PodList,      // uint32 n, then n elements of one integer type
@@ -157,6 +161,21 @@ struct RECTAIL {
   int32_t nCount;     // Value: elements
   uint32_t dwConst;   // Constant
   const cTailOps* ops;
+  TailReadFn read;    // reads the item from a file (made by the builder for the member's type)
+};
+
+// What the reader does for the tail items: one step per item, except that
+// Value items lying back to back in the object as in the file (and existing
+// from the same version) are read with one copy.
+struct cTailStep {
+  TailReadFn read;
+  uint32_t dwSince;
+  uint32_t nOffset;     // of the (first) member
+  uint32_t nBytes;      // Value: the bytes of all its items
+  uint32_t nFirst;      // the items of the step: tails[nFirst, nLast)
+  uint32_t nLast;
+  bool bPrefixed;       // PrefixedList
+  const char* szName;   // of the first item
 };
 
 // Consecutive fields that lie back to back in the object as in the file: read
@@ -173,12 +192,22 @@ struct cRecordLayout {
   std::vector<RECFIELD> fields;
   std::vector<RECSTRING> strings;
   std::vector<RECTAIL> tails;
+  std::vector<cTailStep> steps;  // made from tails by BuildTailSteps
 };
+
+// The reader's steps for layout.tails.
+void BuildTailSteps(cRecordLayout& layout);
 
 template <class V> struct cPodOps;
 template <class V> struct cListOps;
 template <class P> struct cOptOps;
 const cTailOps* InlineOps();
+
+namespace detail {
+void ReadValues(cRecord& self, const cTailStep& step, cRecordFile& file);
+void ReadConstant(cRecord& self, const cTailStep& step, cRecordFile& file);
+void ReadInline(cRecord& self, const cTailStep& step, cRecordFile& file);
+}  // namespace detail
 
 // Collects the declarations of one class (relative to its cRecord sub-object).
 class cLayoutBuilder {
@@ -203,30 +232,32 @@ class cLayoutBuilder {
   // Tail: a plain value after the body.
   template <class T>
   void Value(const char* name, T& member, uint32_t since = 0) {
-    m_out.tails.push_back({eTailKind::Value, name, since, Off(&member), FieldTypeOf<T>(), 1, 0, nullptr});
+    m_out.tails.push_back({eTailKind::Value, name, since, Off(&member), FieldTypeOf<T>(), 1, 0, nullptr, &detail::ReadValues});
   }
   // Tail: uint32 count and that many integers (cGuardedVector<int> etc.).
   template <class V>
   void PodList(const char* name, V& member, uint32_t since = 0) {
     using T = typename V::value_type;
-    m_out.tails.push_back({eTailKind::PodList, name, since, Off(&member), FieldTypeOf<T>(), 0, 0, &cPodOps<V>::ops});
+    m_out.tails.push_back({eTailKind::PodList, name, since, Off(&member), FieldTypeOf<T>(), 0, 0, &cPodOps<V>::ops,
+                           &cPodOps<V>::ReadTail});
   }
   // Tail: uint32 count and that many records; prefixed: each preceded by a uint32 0.
   template <class V>
   void RecordList(const char* name, V& member, bool prefixed = false, uint32_t since = 0) {
     m_out.tails.push_back({prefixed ? eTailKind::PrefixedList : eTailKind::RecordList, name, since, Off(&member),
-                           eFieldType::U8, 0, 0, &cListOps<V>::ops});
+                           eFieldType::U8, 0, 0, &cListOps<V>::ops, &cListOps<V>::ReadTail});
   }
   // Tail: uint32 0/1 and, when 1, the record (std::shared_ptr<T> member).
   template <class P>
   void Optional(const char* name, P& member, uint32_t since = 0) {
-    m_out.tails.push_back({eTailKind::Optional, name, since, Off(&member), eFieldType::U8, 0, 0, &cOptOps<P>::ops});
+    m_out.tails.push_back({eTailKind::Optional, name, since, Off(&member), eFieldType::U8, 0, 0, &cOptOps<P>::ops,
+                           &cOptOps<P>::ReadTail});
   }
   // Tail: the body of an embedded record member.
   void Inline(const char* name, cRecord& member, uint32_t since = 0);
   // Tail: a constant uint32 (a trailer).
   void Constant(const char* name, uint32_t value, uint32_t since = 0) {
-    m_out.tails.push_back({eTailKind::Constant, name, since, 0, eFieldType::U32, 1, value, nullptr});
+    m_out.tails.push_back({eTailKind::Constant, name, since, 0, eFieldType::U32, 1, value, nullptr, &detail::ReadConstant});
   }
 
  private:
@@ -431,6 +462,7 @@ class cRecord {
     return *reinterpret_cast<const std::string*>(reinterpret_cast<const char*>(this) + s.nOffset);
   }
   void* TailData(const RECTAIL& t) { return reinterpret_cast<char*>(this) + t.nOffset; }
+  void* TailData(const cTailStep& s) { return reinterpret_cast<char*>(this) + s.nOffset; }
   // Element `elem` of a field (or Value tail) as an integer / a real.
   static long long GetInt(const void* data, eFieldType type, int elem);
   static void SetInt(void* data, eFieldType type, int elem, long long value);
@@ -484,6 +516,7 @@ class cLayoutSet {
         if (v >= f.dwSince) l.fields.push_back(f), l.nFieldBytes += static_cast<size_t>(f.nCount) * f.nSize;
       for (auto& s : full.strings) if (v >= s.dwSince) l.strings.push_back(s);
       l.tails = full.tails;
+      BuildTailSteps(l);
       for (auto& f : l.fields) {
         uint32_t bytes = static_cast<uint32_t>(f.nCount) * f.nSize;
         if (!l.runs.empty() && l.runs.back().nOffset + l.runs.back().nBytes == f.nOffset) l.runs.back().nBytes += bytes;
@@ -538,6 +571,25 @@ inline bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) {
   --file.nDepth;
   return !file.Stopped();
 }
+// The same for a record whose class is exactly T (an element of a list of T, a
+// sub-record made as a T): its Read is called directly.
+template <class T>
+inline bool ReadElement(T& r, cRecordFile& file, bool prefixed) {
+  if (prefixed) {
+    uint32_t zero;
+    if (!file.GetU32(zero)) return false;
+  }
+  if (++file.nDepth > cRecordFile::kMaxDepth) {
+    NestedTooDeep(file);
+    --file.nDepth;
+    return false;
+  }
+  r.T::Read(file);
+  --file.nDepth;
+  return !file.Stopped();
+}
+// A pod list holds fewer elements than its count: notes the problem.
+void PodListShort(cRecordFile& file, const cRecord& self, const char* name, uint32_t n, size_t avail);
 // Smallest number of bytes a record body can take (two counts).
 constexpr size_t kMinBodyBytes = 8;
 }  // namespace detail
@@ -558,7 +610,7 @@ void ReadRecordArray(V& v, cRecordFile& file, bool prefixed) {
       if (file.Stopped() || file.Left() < detail::kMinBodyBytes) { file.SetShort(); break; }
       raw.emplace_back();
     }
-    if (!detail::ReadListElement(raw[i], file, prefixed)) break;
+    if (!detail::ReadElement(raw[i], file, prefixed)) break;
   }
 }
 
@@ -584,6 +636,20 @@ struct cPodOps {
     }();
     if constexpr (requires { raw.resize_for_overwrite(n); }) raw.resize_for_overwrite(n); else raw.resize(n);
     if (n) std::memcpy(raw.data(), src, n * sizeof(T));
+  }
+  // uint32 n and n elements; a count beyond the file takes what is there.
+  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+    uint32_t n = 0;
+    if (!file.GetU32(n)) return;
+    size_t avail = file.Left() / sizeof(T);
+    size_t take = n;
+    if (take > avail) {
+      detail::PodListShort(file, self, s.szName, n, avail);
+      take = avail;
+    }
+    Assign(self.TailData(s), file.Cursor(), take);
+    file.Advance(take * sizeof(T));
+    if (take < n) file.SetShort();
   }
   static inline const cTailOps ops{&Size, &Resize, &Data, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Assign};
 };
@@ -624,8 +690,15 @@ struct cListOps {
         if (i > 0) raw[i].ShareLayout(raw[i - 1]);
         have = i + 1;
       }
-      if (!detail::ReadListElement(raw[i], file, prefixed)) break;
+      if (!detail::ReadElement(raw[i], file, prefixed)) break;
     }
+  }
+  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+    uint32_t n = 0;
+    if (!file.GetU32(n)) return;
+    void* m = self.TailData(s);
+    if (n == 0 && Size(m) == 0) return;  // the common empty list
+    ReadList(m, file, n, s.bPrefixed, self.ClassName(), s.szName);
   }
   static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr, &Reserve, &ReadList};
 };
@@ -640,6 +713,18 @@ struct cOptOps {
   static cRecord* MakeIn(void* m, cRecordFile& file) {
     *static_cast<P*>(m) = std::allocate_shared<T>(cPoolAllocator<T>(&file.Pool()));
     return static_cast<P*>(m)->get();
+  }
+  // uint32 0/1 and, when 1, the record (made in the file's pool).
+  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+    uint32_t flag = 0;
+    if (!file.GetU32(flag)) return;
+    P& p = *static_cast<P*>(self.TailData(s));
+    if (flag == 0) {
+      if (p) p.reset();
+      return;
+    }
+    p = std::allocate_shared<T>(cPoolAllocator<T>(&file.Pool()));
+    detail::ReadElement(*p, file, false);
   }
   static inline const cTailOps ops{&Size, nullptr, nullptr, &At, &Make, &Clear, nullptr, nullptr, &MakeIn};
 };
