@@ -171,9 +171,17 @@ class cSmallVector {
   alignas(T) unsigned char m_buf[N * sizeof(T)];
 };
 
+// The storage of cGuardedVector<T> when none is named: std::vector<T>, unless a
+// specialisation (declared before the first use of cGuardedVector<T>) names
+// another, e.g. a std::vector with its own allocator.
+template <class T>
+struct cGuardedStorage {
+  using type = std::vector<T>;
+};
+
 // Storage is std::vector<T> or a vector of the same interface (cSmallVector);
 // raw() gives it.
-template <class T, class Storage = std::vector<T>>
+template <class T, class Storage = typename cGuardedStorage<T>::type>
 class cGuardedVector {
  public:
   using value_type = T;

@@ -1,6 +1,8 @@
 #include "data/record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "app/log.h"
 #include "data/path.h"
@@ -43,29 +45,6 @@ struct cInlineOpsImpl {
 };
 const cTailOps g_inlineOps{&cInlineOpsImpl::Size, nullptr, nullptr, &cInlineOpsImpl::At, nullptr, nullptr};
 
-// Copies one run of fields (a few bytes, mostly) without a call: at most two
-// moves of one width, overlapping in the middle.
-template <class W>
-inline void CopyTwo(char* dst, const char* src, uint32_t n) {
-  W a, b;
-  std::memcpy(&a, src, sizeof(W));
-  std::memcpy(&b, src + n - sizeof(W), sizeof(W));
-  std::memcpy(dst, &a, sizeof(W));
-  std::memcpy(dst + n - sizeof(W), &b, sizeof(W));
-}
-inline void CopyRun(char* dst, const char* src, uint32_t n) {
-  if (n >= 8) {
-    if (n <= 16) CopyTwo<uint64_t>(dst, src, n);
-    else std::memcpy(dst, src, n);
-  } else if (n >= 4) {
-    CopyTwo<uint32_t>(dst, src, n);
-  } else if (n >= 2) {
-    CopyTwo<uint16_t>(dst, src, n);
-  } else if (n == 1) {
-    *dst = *src;
-  }
-}
-
 void StripCR(std::string& s) {
   if (s.find('\r') == std::string::npos) return;
   std::string out;
@@ -107,7 +86,7 @@ void BuildTailSteps(cRecordLayout& layout) {
 namespace detail {
 void ReadValues(cRecord& self, const cTailStep& s, cRecordFile& file) {
   if (file.Left() >= s.nBytes) {
-    std::memcpy(self.TailData(s), file.Cursor(), s.nBytes);
+    CopyBytes(static_cast<char*>(self.TailData(s)), file.Cursor(), s.nBytes);
     file.Advance(s.nBytes);
     return;
   }
@@ -141,7 +120,7 @@ void PodListShort(cRecordFile& file, const cRecord& self, const char* name, uint
 cRecordPool* cRecordPool::Create() { return new cRecordPool(); }
 
 cRecordPool::~cRecordPool() {
-  for (void* b : m_blocks) ::operator delete(b);
+  for (const cBlock& b : m_blocks) ::operator delete(b.begin);
 }
 
 void* cRecordPool::Allocate(size_t bytes, size_t align) {
@@ -155,13 +134,24 @@ void* cRecordPool::Allocate(size_t bytes, size_t align) {
     size_t size = std::max(kBlockBytes, bytes);
     m_blocks.reserve(m_blocks.size() + 1);
     char* block = static_cast<char*>(::operator new(size));
-    m_blocks.push_back(block);
+    auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), block,
+                               [](const char* q, const cBlock& b) { return std::less<const char*>()(q, b.begin); });
+    m_blocks.insert(at, cBlock{block, block + size});
     m_cur = block;
     m_end = block + size;
     p = block;
   }
   m_cur = p + bytes;
   return p;
+}
+
+bool cRecordPool::Owns(const void* p) const {
+  const char* q = static_cast<const char*>(p);
+  auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), q,
+                             [](const char* x, const cBlock& b) { return std::less<const char*>()(x, b.begin); });
+  if (at == m_blocks.begin()) return false;
+  --at;
+  return !std::less<const char*>()(q, at->begin) && std::less<const char*>()(q, at->end);
 }
 
 // ---------------------------------------------------------------------------
@@ -310,7 +300,7 @@ void cRecord::Read(cRecordFile& file) {
     const char* src = file.Cursor();
     char* self = reinterpret_cast<char*>(this);
     for (const cFieldRun& r : L.runs) {
-      CopyRun(self + r.nOffset, src, r.nBytes);
+      detail::CopyBytes(self + r.nOffset, src, r.nBytes);
       src += r.nBytes;
     }
     file.Advance(L.nFieldBytes);

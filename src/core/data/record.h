@@ -57,6 +57,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -269,10 +270,12 @@ class cLayoutBuilder {
 // ---------------------------------------------------------------------------
 // Sub-record pool
 
-// Memory for the optional sub-records of one file read: the sub-records are cut
-// from large blocks instead of being allocated one by one. Every sub-record cut
-// from the pool, and the file being read, hold a reference; the blocks are freed
-// when the last one goes, whichever thread that happens on.
+// Memory for the optional sub-records and the nested record lists of one file
+// read: they are cut from large blocks instead of being allocated one by one.
+// Every piece cut from the pool, and the file being read, hold a reference; the
+// blocks are freed when the last one goes, whichever thread that happens on.
+// The pool is open while its file is read (on the reading thread); once the
+// file is closed nothing more is cut from it.
 class cRecordPool {
  public:
   static cRecordPool* Create();   // one reference, the caller's
@@ -280,17 +283,27 @@ class cRecordPool {
   void Release() {
     if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
-  // Reading thread only. Never null (throws std::bad_alloc like operator new).
+  // Reading thread only, while open. Never null (throws std::bad_alloc like operator new).
   void* Allocate(size_t bytes, size_t align);
+  bool Open() const { return m_bOpen; }
+  // The file is closed: nothing more is cut from the pool.
+  void Close() { m_bOpen = false; }
+  // Whether p was cut from this pool.
+  bool Owns(const void* p) const;
 
  private:
   cRecordPool() = default;
   ~cRecordPool();
   static constexpr size_t kBlockBytes = 64 * 1024;
+  struct cBlock {
+    char* begin;
+    char* end;
+  };
   std::atomic<long> m_refs{1};
-  std::vector<void*> m_blocks;
+  std::vector<cBlock> m_blocks;  // in address order
   char* m_cur = nullptr;
   char* m_end = nullptr;
+  bool m_bOpen = true;
 };
 
 // Allocator of shared sub-records in a pool (std::allocate_shared): each
@@ -312,6 +325,42 @@ struct cPoolAllocator {
   bool operator==(const cPoolAllocator<U>& o) const { return pool == o.pool; }
 };
 
+// Allocator of the nested record lists (the storage of cGuardedVector<cFlow>
+// and the like). Default: the heap. A list read from a file is given the file's
+// pool and takes its elements from there while the file is being read; each
+// such allocation holds a pool reference. Afterwards (growing, assigning) the
+// memory comes from the heap again. The allocator moves and swaps along with
+// the list's memory; a copy of a list is made on the heap.
+template <class T>
+struct cListAllocator {
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using propagate_on_container_copy_assignment = std::false_type;
+  using is_always_equal = std::false_type;
+  cRecordPool* pool = nullptr;
+  cListAllocator() = default;
+  explicit cListAllocator(cRecordPool* p) : pool(p) {}
+  template <class U>
+  cListAllocator(const cListAllocator<U>& o) : pool(o.pool) {}
+  cListAllocator select_on_container_copy_construction() const { return cListAllocator(); }
+  T* allocate(size_t n) {
+    if (pool && pool->Open()) {
+      if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+      void* p = pool->Allocate(n * sizeof(T), alignof(T));
+      pool->AddRef();
+      return static_cast<T*>(p);
+    }
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    if (pool && pool->Owns(p)) pool->Release();
+    else std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const cListAllocator<U>& o) const { return pool == o.pool; }
+};
+
 // ---------------------------------------------------------------------------
 // Record files
 
@@ -325,7 +374,10 @@ class cRecordFile {
   cRecordFile(const cRecordFile&) = delete;
   cRecordFile& operator=(const cRecordFile&) = delete;
   ~cRecordFile() {
-    if (m_pPool) m_pPool->Release();
+    if (m_pPool) {
+      m_pPool->Close();
+      m_pPool->Release();
+    }
   }
   // Reading from bytes already in memory (tests, tools, fuzzing). Sets g_dwFileVersion.
   static std::unique_ptr<cRecordFile> FromBytes(std::string_view bytes);
@@ -340,7 +392,12 @@ class cRecordFile {
     m_pos += n;
     return true;
   }
-  bool GetU32(uint32_t& v) { return Get(&v, 4); }
+  bool GetU32(uint32_t& v) {
+    if (m_size - m_pos < 4) return GetPastEnd(4);
+    std::memcpy(&v, m_data + m_pos, 4);
+    m_pos += 4;
+    return true;
+  }
   // Unchecked access for readers that checked Left() first.
   const char* Cursor() const { return m_data + m_pos; }
   void Advance(size_t n) { m_pos += n; }
@@ -554,6 +611,28 @@ void WriteRecordArray(V& v, cRecordFile& file, bool prefixed = false);
 // --- implementation details ------------------------------------------------
 
 namespace detail {
+// Copies n bytes (a few, mostly) without a call: at most two moves of one
+// width, overlapping in the middle.
+template <class W>
+inline void CopyTwo(char* dst, const char* src, size_t n) {
+  W a, b;
+  std::memcpy(&a, src, sizeof(W));
+  std::memcpy(&b, src + n - sizeof(W), sizeof(W));
+  std::memcpy(dst, &a, sizeof(W));
+  std::memcpy(dst + n - sizeof(W), &b, sizeof(W));
+}
+inline void CopyBytes(char* dst, const char* src, size_t n) {
+  if (n >= 8) {
+    if (n <= 16) CopyTwo<uint64_t>(dst, src, n);
+    else std::memcpy(dst, src, n);
+  } else if (n >= 4) {
+    CopyTwo<uint32_t>(dst, src, n);
+  } else if (n >= 2) {
+    CopyTwo<uint16_t>(dst, src, n);
+  } else if (n == 1) {
+    *dst = *src;
+  }
+}
 // Nesting beyond cRecordFile::kMaxDepth: a fault that stops the file.
 void NestedTooDeep(cRecordFile& file);
 // Reads one record of a counted list; false when the file has ended.
@@ -635,7 +714,7 @@ struct cPodOps {
       if constexpr (requires { v->raw(); }) return v->raw(); else return *v;
     }();
     if constexpr (requires { raw.resize_for_overwrite(n); }) raw.resize_for_overwrite(n); else raw.resize(n);
-    if (n) std::memcpy(raw.data(), src, n * sizeof(T));
+    detail::CopyBytes(reinterpret_cast<char*>(raw.data()), src, n * sizeof(T));
   }
   // uint32 n and n elements; a count beyond the file takes what is there.
   static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
@@ -679,6 +758,11 @@ struct cListOps {
     const size_t minBytes = detail::kMinBodyBytes + (prefixed ? 4 : 0);
     size_t have = raw.size();
     if (have > n) raw.resize(n), have = n;
+    using Storage = std::remove_reference_t<decltype(raw)>;
+    if constexpr (std::is_same_v<typename Storage::allocator_type, cListAllocator<typename Storage::value_type>>) {
+      // A list that owns no memory yet takes its elements from the file's pool.
+      if (n > have && raw.capacity() == 0) raw = Storage(cListAllocator<typename Storage::value_type>(&file.Pool()));
+    }
     if (n > have) raw.reserve(have + std::min<size_t>(n - have, file.Left() / minBytes));
     for (size_t i = 0; i < n; ++i) {
       if (i >= have) {
