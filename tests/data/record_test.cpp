@@ -335,7 +335,7 @@ TEST_F(RecordTest, PooledListsOutliveTheFileThroughCopiesMovesAndGrowth) {
     for (int i : {0, 1, kCount / 2, kCount - 1}) {
       const auto& v = h.vSamples[i].vChildren;
       ASSERT_EQ(v.size(), i % 5 + 1) << i;
-      EXPECT_NE(v.raw().get_allocator().pool, nullptr) << "read into the file's pool";
+      EXPECT_NE(v.raw().get_allocator().Pool(), nullptr) << "read into the file's pool";
       EXPECT_EQ(v[i % 5].nValue, i * 10 + i % 5);
     }
   }
@@ -369,7 +369,7 @@ TEST_F(RecordTest, PooledListsOutliveTheFileThroughCopiesMovesAndGrowth) {
       // The file and every other record of it are gone.
       for (int k = 0; k < c.added; ++k) expected.push_back(7);
       EXPECT_EQ(Values(result), expected) << c.what << " " << i;
-      EXPECT_EQ(result.raw().get_allocator().pool == nullptr, c.heap) << c.what << " " << i;
+      EXPECT_EQ(result.raw().get_allocator().Pool() == nullptr, c.heap) << c.what << " " << i;
       // Still a working list: it grows and is written like any other.
       result.push_back(cChild());
       cPooledSample s;

@@ -98,7 +98,7 @@ class cSmallVector {
   void resize(size_t n, const T& value) {
     T v = value;  // value may live in this vector
     if (n > m_cap) Grow(std::max(n, m_cap * 2), true);
-    for (size_t i = m_n; i < n; ++i) m_p[i] = v;
+    if (n > m_n) std::fill(m_p + m_n, m_p + n, v);
     m_n = n;
   }
   // Resizes without giving new elements a value: the caller overwrites them.

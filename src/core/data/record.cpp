@@ -145,6 +145,10 @@ void* cRecordPool::Allocate(size_t bytes, size_t align) {
   return p;
 }
 
+void cRecordPool::ReleaseShared() {
+  if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
 bool cRecordPool::Owns(const void* p) const {
   const char* q = static_cast<const char*>(p);
   auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), q,

@@ -272,34 +272,48 @@ class cLayoutBuilder {
 
 // Memory for the optional sub-records and the nested record lists of one file
 // read: they are cut from large blocks instead of being allocated one by one.
-// Every piece cut from the pool, and the file being read, hold a reference; the
-// blocks are freed when the last one goes, whichever thread that happens on.
-// The pool is open while its file is read (on the reading thread); once the
-// file is closed nothing more is cut from it.
+// The file being read, every sub-record cut from the pool and every list
+// allocator that refers to it hold a reference; the blocks are freed when the
+// last one goes, whichever thread that happens on.
+// The pool is open while its file is read, on the reading thread (nothing read
+// from the file reaches another thread before the file is closed). While open,
+// references are counted without atomic operations; Close() adds them to the
+// shared count.
 class cRecordPool {
  public:
   static cRecordPool* Create();   // one reference, the caller's
-  void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+  void AddRef() {
+    if (m_bOpen) ++m_nOpenRefs;
+    else m_refs.fetch_add(1, std::memory_order_relaxed);
+  }
   void Release() {
-    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    // While open the file's own reference keeps the pool.
+    if (m_bOpen) --m_nOpenRefs;
+    else ReleaseShared();
   }
   // Reading thread only, while open. Never null (throws std::bad_alloc like operator new).
   void* Allocate(size_t bytes, size_t align);
   bool Open() const { return m_bOpen; }
   // The file is closed: nothing more is cut from the pool.
-  void Close() { m_bOpen = false; }
+  void Close() {
+    m_bOpen = false;
+    m_refs.fetch_add(m_nOpenRefs, std::memory_order_relaxed);
+    m_nOpenRefs = 0;
+  }
   // Whether p was cut from this pool.
   bool Owns(const void* p) const;
 
  private:
   cRecordPool() = default;
   ~cRecordPool();
+  void ReleaseShared();
   static constexpr size_t kBlockBytes = 64 * 1024;
   struct cBlock {
     char* begin;
     char* end;
   };
   std::atomic<long> m_refs{1};
+  long m_nOpenRefs = 0;          // references taken and given back while open
   std::vector<cBlock> m_blocks;  // in address order
   char* m_cur = nullptr;
   char* m_end = nullptr;
@@ -327,38 +341,70 @@ struct cPoolAllocator {
 
 // Allocator of the nested record lists (the storage of cGuardedVector<cFlow>
 // and the like). Default: the heap. A list read from a file is given the file's
-// pool and takes its elements from there while the file is being read; each
-// such allocation holds a pool reference. Afterwards (growing, assigning) the
-// memory comes from the heap again. The allocator moves and swaps along with
+// pool and takes its memory from there while the file is being read;
+// afterwards (growing, assigning) the memory comes from the heap again. An
+// allocator that refers to a pool holds a reference to it, so the pool outlives
+// every list that may hold its memory. The allocator moves and swaps along with
 // the list's memory; a copy of a list is made on the heap.
 template <class T>
-struct cListAllocator {
+class cListAllocator {
+ public:
   using value_type = T;
   using propagate_on_container_move_assignment = std::true_type;
   using propagate_on_container_swap = std::true_type;
   using propagate_on_container_copy_assignment = std::false_type;
   using is_always_equal = std::false_type;
-  cRecordPool* pool = nullptr;
+
   cListAllocator() = default;
-  explicit cListAllocator(cRecordPool* p) : pool(p) {}
+  explicit cListAllocator(cRecordPool* p) : m_pool(p) { Hold(); }
+  cListAllocator(const cListAllocator& o) : m_pool(o.m_pool) { Hold(); }
   template <class U>
-  cListAllocator(const cListAllocator<U>& o) : pool(o.pool) {}
+  cListAllocator(const cListAllocator<U>& o) : m_pool(o.Pool()) { Hold(); }
+  cListAllocator(cListAllocator&& o) noexcept : m_pool(o.m_pool) { o.m_pool = nullptr; }
+  cListAllocator& operator=(const cListAllocator& o) {
+    if (m_pool != o.m_pool) {
+      Drop();
+      m_pool = o.m_pool;
+      Hold();
+    }
+    return *this;
+  }
+  cListAllocator& operator=(cListAllocator&& o) noexcept {
+    if (this != &o) {
+      Drop();
+      m_pool = o.m_pool;
+      o.m_pool = nullptr;
+    }
+    return *this;
+  }
+  ~cListAllocator() { Drop(); }
+
   cListAllocator select_on_container_copy_construction() const { return cListAllocator(); }
+  cRecordPool* Pool() const { return m_pool; }
+
   T* allocate(size_t n) {
-    if (pool && pool->Open()) {
+    if (m_pool && m_pool->Open()) {
       if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-      void* p = pool->Allocate(n * sizeof(T), alignof(T));
-      pool->AddRef();
-      return static_cast<T*>(p);
+      return static_cast<T*>(m_pool->Allocate(n * sizeof(T), alignof(T)));
     }
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* p, size_t n) {
-    if (pool && pool->Owns(p)) pool->Release();
-    else std::allocator<T>().deallocate(p, n);
+    // Pool memory goes with the pool.
+    if (!m_pool || !m_pool->Owns(p)) std::allocator<T>().deallocate(p, n);
   }
   template <class U>
-  bool operator==(const cListAllocator<U>& o) const { return pool == o.pool; }
+  bool operator==(const cListAllocator<U>& o) const { return m_pool == o.Pool(); }
+
+ private:
+  void Hold() {
+    if (m_pool) m_pool->AddRef();
+  }
+  void Drop() {
+    if (m_pool) m_pool->Release();
+    m_pool = nullptr;
+  }
+  cRecordPool* m_pool = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -720,15 +766,16 @@ struct cPodOps {
   static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
     uint32_t n = 0;
     if (!file.GetU32(n)) return;
+    if (n > file.Left() / sizeof(T)) return ReadPastEnd(self, s, file, n);
+    Assign(self.TailData(s), file.Cursor(), n);
+    file.Advance(n * sizeof(T));
+  }
+  [[gnu::noinline]] static void ReadPastEnd(cRecord& self, const cTailStep& s, cRecordFile& file, uint32_t n) {
     size_t avail = file.Left() / sizeof(T);
-    size_t take = n;
-    if (take > avail) {
-      detail::PodListShort(file, self, s.szName, n, avail);
-      take = avail;
-    }
-    Assign(self.TailData(s), file.Cursor(), take);
-    file.Advance(take * sizeof(T));
-    if (take < n) file.SetShort();
+    detail::PodListShort(file, self, s.szName, n, avail);
+    Assign(self.TailData(s), file.Cursor(), avail);
+    file.Advance(avail * sizeof(T));
+    file.SetShort();
   }
   static inline const cTailOps ops{&Size, &Resize, &Data, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Assign};
 };
@@ -750,7 +797,8 @@ struct cListOps {
   // Elements beyond n are dropped, the ones below n are read in place, new ones
   // are appended as default records and read where they lie. Room is reserved
   // for no more records than the rest of the file could hold.
-  static void ReadList(void* m, cRecordFile& file, uint32_t n, bool prefixed, const char* cls, const char* name) {
+  [[gnu::noinline]] static void ReadList(void* m, cRecordFile& file, uint32_t n, bool prefixed, const char* cls,
+                                         const char* name) {
     auto* v = static_cast<V*>(m);
     auto& raw = [&]() -> auto& {
       if constexpr (requires { v->raw(); }) return v->raw(); else return *v;
@@ -807,6 +855,9 @@ struct cOptOps {
       if (p) p.reset();
       return;
     }
+    MakeAndRead(p, file);
+  }
+  [[gnu::noinline]] static void MakeAndRead(P& p, cRecordFile& file) {
     p = std::allocate_shared<T>(cPoolAllocator<T>(&file.Pool()));
     detail::ReadElement(*p, file, false);
   }
