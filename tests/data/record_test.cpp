@@ -194,6 +194,41 @@ TEST_F(RecordTest, ShortFilesAreReportedAndKeepWhatWasRead) {
   EXPECT_EQ(s.nB, 0) << "members past the end stay as they were";
 }
 
+// Values after the body that lie back to back (read in one go when the file
+// holds them all).
+class cPoint : public cRecordOf<cPoint> {
+ public:
+  static constexpr const char* kClassName = "cPoint";
+  int16_t nX = -1, nY = -1;
+  int32_t nZ = -1;
+  void Describe(cLayoutBuilder& b) {
+    b.Value(K4_F(nX));
+    b.Value(K4_F(nY));
+    b.Value(K4_F(nZ));
+  }
+};
+
+TEST_F(RecordTest, ValuesCutByTheEndOfTheFileKeepTheOnesThatAreWhole) {
+  const std::string full = cBytes().u32(722).u32(0).u32(0).i16(3).i16(4).i32(5);
+  struct Case { size_t cut; int x, y, z; };
+  const Case cases[] = {
+      {full.size(), 3, 4, 5},
+      {full.size() - 1, 3, 4, -1},
+      {full.size() - 4, 3, 4, -1},
+      {full.size() - 5, 3, -1, -1},
+      {full.size() - 7, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    cPoint p;
+    std::string problem;
+    EXPECT_EQ(p.ReadFromBytes(full.substr(0, c.cut), &problem), c.cut == full.size()) << c.cut;
+    EXPECT_EQ(problem.empty(), c.cut == full.size()) << c.cut;
+    EXPECT_EQ(p.nX, c.x) << c.cut;
+    EXPECT_EQ(p.nY, c.y) << c.cut;
+    EXPECT_EQ(p.nZ, c.z) << c.cut;
+  }
+}
+
 TEST_F(RecordTest, HugeCountsDoNotAllocate) {
   struct Case { const char* what; cBytes bytes; };
   Case cases[] = {
