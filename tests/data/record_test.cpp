@@ -194,6 +194,41 @@ TEST_F(RecordTest, ShortFilesAreReportedAndKeepWhatWasRead) {
   EXPECT_EQ(s.nB, 0) << "members past the end stay as they were";
 }
 
+// Values after the body that lie back to back (read in one go when the file
+// holds them all).
+class cPoint : public cRecordOf<cPoint> {
+ public:
+  static constexpr const char* kClassName = "cPoint";
+  int16_t nX = -1, nY = -1;
+  int32_t nZ = -1;
+  void Describe(cLayoutBuilder& b) {
+    b.Value(K4_F(nX));
+    b.Value(K4_F(nY));
+    b.Value(K4_F(nZ));
+  }
+};
+
+TEST_F(RecordTest, ValuesCutByTheEndOfTheFileKeepTheOnesThatAreWhole) {
+  const std::string full = cBytes().u32(722).u32(0).u32(0).i16(3).i16(4).i32(5);
+  struct Case { size_t cut; int x, y, z; };
+  const Case cases[] = {
+      {full.size(), 3, 4, 5},
+      {full.size() - 1, 3, 4, -1},
+      {full.size() - 4, 3, 4, -1},
+      {full.size() - 5, 3, -1, -1},
+      {full.size() - 7, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    cPoint p;
+    std::string problem;
+    EXPECT_EQ(p.ReadFromBytes(full.substr(0, c.cut), &problem), c.cut == full.size()) << c.cut;
+    EXPECT_EQ(problem.empty(), c.cut == full.size()) << c.cut;
+    EXPECT_EQ(p.nX, c.x) << c.cut;
+    EXPECT_EQ(p.nY, c.y) << c.cut;
+    EXPECT_EQ(p.nZ, c.z) << c.cut;
+  }
+}
+
 TEST_F(RecordTest, HugeCountsDoNotAllocate) {
   struct Case { const char* what; cBytes bytes; };
   Case cases[] = {
@@ -285,6 +320,100 @@ TEST_F(RecordTest, SubRecordsOutliveTheFileAndTheirListAndStayShared) {
   cSample again;
   ASSERT_TRUE(again.ReadFromBytes(kept[2].WriteToBytes()));
   EXPECT_EQ(again.pOpt->nValue, kCount - 1);
+}
+
+// A record whose list of children takes its memory from the file's pool.
+class cPooledSample : public cRecordOf<cPooledSample> {
+ public:
+  static constexpr const char* kClassName = "cPooledSample";
+  using cChildren = cGuardedVector<cChild, std::vector<cChild, cListAllocator<cChild>>>;
+  int32_t nA = 0;
+  cChildren vChildren;
+  void Describe(cLayoutBuilder& b) {
+    b.Field(K4_F(nA));
+    b.RecordList(K4_F(vChildren));
+  }
+};
+
+class cPooledHolder : public cRecordOf<cPooledHolder> {
+ public:
+  static constexpr const char* kClassName = "cPooledHolder";
+  cGuardedVector<cPooledSample> vSamples;
+  void Describe(cLayoutBuilder& b) { b.RecordList(K4_F(vSamples)); }
+};
+
+// count samples, sample i with nA = i and i % 5 + 1 children valued i * 10 + k.
+cBytes PooledFile(int count) {
+  cBytes f;
+  f.u32(722).u32(0).u32(0).u32(static_cast<uint32_t>(count));
+  for (int i = 0; i < count; ++i) {
+    f.u32(1).i32(i).u32(0).u32(static_cast<uint32_t>(i % 5 + 1));
+    for (int k = 0; k <= i % 5; ++k) f.u32(1).i32(i * 10 + k).u32(0);
+  }
+  return f;
+}
+
+std::vector<int> Values(const cPooledSample::cChildren& v) {
+  std::vector<int> out;
+  for (const cChild& c : v) out.push_back(c.nValue);
+  return out;
+}
+
+TEST_F(RecordTest, PooledListsOutliveTheFileThroughCopiesMovesAndGrowth) {
+  // Enough lists to need several blocks of the file's pool.
+  constexpr int kCount = 2000;
+  const cBytes file = PooledFile(kCount);
+  {
+    cPooledHolder h;
+    ASSERT_TRUE(h.ReadFromBytes(file));
+    ASSERT_EQ(h.vSamples.size(), kCount);
+    for (int i : {0, 1, kCount / 2, kCount - 1}) {
+      const auto& v = h.vSamples[i].vChildren;
+      ASSERT_EQ(v.size(), i % 5 + 1) << i;
+      EXPECT_NE(v.raw().get_allocator().Pool(), nullptr) << "read into the file's pool";
+      EXPECT_EQ(v[i % 5].nValue, i * 10 + i % 5);
+    }
+  }
+  using cList = cPooledSample::cChildren;
+  struct Case {
+    const char* what;
+    // Makes the list to check from a list read from the file (then dropped with its file).
+    cList (*make)(cList& read);
+    bool heap;        // the result's allocator is the heap's (copies never refer to the pool)
+    int added;        // children appended after the read
+  };
+  const Case cases[] = {
+      {"copy", [](cList& r) { return cList(r); }, true, 0},
+      {"copy assigned", [](cList& r) { cList c; c = r; return c; }, true, 0},
+      {"moved", [](cList& r) { return cList(std::move(r)); }, false, 0},
+      {"move assigned", [](cList& r) { cList c; c.push_back(cChild()); c = std::move(r); return c; }, false, 0},
+      {"swapped", [](cList& r) { cList c; c.raw().swap(r.raw()); return c; }, false, 0},
+      {"grown after the read", [](cList& r) { r.push_back(cChild()); r.push_back(cChild()); return cList(std::move(r)); }, false, 2},
+      {"record copied", [](cList& r) { cPooledSample s; s.vChildren = std::move(r); cPooledSample t(s); return cList(std::move(t.vChildren)); }, true, 0},
+  };
+  for (const Case& c : cases) {
+    for (int i : {3, kCount - 1}) {
+      cList result;
+      std::vector<int> expected;
+      {
+        cPooledHolder h;
+        ASSERT_TRUE(h.ReadFromBytes(file)) << c.what;
+        expected = Values(h.vSamples[i].vChildren);
+        result = c.make(h.vSamples[i].vChildren);
+      }
+      // The file and every other record of it are gone.
+      for (int k = 0; k < c.added; ++k) expected.push_back(7);
+      EXPECT_EQ(Values(result), expected) << c.what << " " << i;
+      EXPECT_EQ(result.raw().get_allocator().Pool() == nullptr, c.heap) << c.what << " " << i;
+      // Still a working list: it grows and is written like any other.
+      result.push_back(cChild());
+      cPooledSample s;
+      s.vChildren = std::move(result);
+      cPooledSample back;
+      ASSERT_TRUE(back.ReadFromBytes(s.WriteToBytes())) << c.what;
+      EXPECT_EQ(back.vChildren.size(), static_cast<int>(expected.size()) + 1) << c.what;
+    }
+  }
 }
 
 TEST_F(RecordTest, LoadAndSaveThroughFiles) {

@@ -98,7 +98,7 @@ class cSmallVector {
   void resize(size_t n, const T& value) {
     T v = value;  // value may live in this vector
     if (n > m_cap) Grow(std::max(n, m_cap * 2), true);
-    for (size_t i = m_n; i < n; ++i) m_p[i] = v;
+    if (n > m_n) std::fill(m_p + m_n, m_p + n, v);
     m_n = n;
   }
   // Resizes without giving new elements a value: the caller overwrites them.
@@ -171,9 +171,17 @@ class cSmallVector {
   alignas(T) unsigned char m_buf[N * sizeof(T)];
 };
 
+// The storage of cGuardedVector<T> when none is named: std::vector<T>, unless a
+// specialisation (declared before the first use of cGuardedVector<T>) names
+// another, e.g. a std::vector with its own allocator.
+template <class T>
+struct cGuardedStorage {
+  using type = std::vector<T>;
+};
+
 // Storage is std::vector<T> or a vector of the same interface (cSmallVector);
 // raw() gives it.
-template <class T, class Storage = std::vector<T>>
+template <class T, class Storage = typename cGuardedStorage<T>::type>
 class cGuardedVector {
  public:
   using value_type = T;

@@ -1,6 +1,8 @@
 #include "data/record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "app/log.h"
 #include "data/path.h"
@@ -43,35 +45,6 @@ struct cInlineOpsImpl {
 };
 const cTailOps g_inlineOps{&cInlineOpsImpl::Size, nullptr, nullptr, &cInlineOpsImpl::At, nullptr, nullptr};
 
-// Copies one run of fields (a few bytes, mostly) without a call: one jump to
-// the copy of that size, at most two moves (overlapping in the middle).
-template <uint32_t N>
-inline void CopyFixed(char* dst, const char* src) {
-  std::memcpy(dst, src, N);
-}
-inline void CopyRun(char* dst, const char* src, uint32_t n) {
-  switch (n) {
-    case 0: break;
-    case 1: CopyFixed<1>(dst, src); break;
-    case 2: CopyFixed<2>(dst, src); break;
-    case 3: CopyFixed<3>(dst, src); break;
-    case 4: CopyFixed<4>(dst, src); break;
-    case 5: CopyFixed<5>(dst, src); break;
-    case 6: CopyFixed<6>(dst, src); break;
-    case 7: CopyFixed<7>(dst, src); break;
-    case 8: CopyFixed<8>(dst, src); break;
-    case 9: CopyFixed<9>(dst, src); break;
-    case 10: CopyFixed<10>(dst, src); break;
-    case 11: CopyFixed<11>(dst, src); break;
-    case 12: CopyFixed<12>(dst, src); break;
-    case 13: CopyFixed<13>(dst, src); break;
-    case 14: CopyFixed<14>(dst, src); break;
-    case 15: CopyFixed<15>(dst, src); break;
-    case 16: CopyFixed<16>(dst, src); break;
-    default: std::memcpy(dst, src, n); break;
-  }
-}
-
 void StripCR(std::string& s) {
   if (s.find('\r') == std::string::npos) return;
   std::string out;
@@ -86,8 +59,60 @@ void StripCR(std::string& s) {
 const cTailOps* InlineOps() { return &g_inlineOps; }
 
 void cLayoutBuilder::Inline(const char* name, cRecord& member, uint32_t since) {
-  m_out.tails.push_back({eTailKind::Inline, name, since, Off(&member), eFieldType::U8, 0, 0, &g_inlineOps});
+  m_out.tails.push_back({eTailKind::Inline, name, since, Off(&member), eFieldType::U8, 0, 0, &g_inlineOps, &detail::ReadInline});
 }
+
+void BuildTailSteps(cRecordLayout& layout) {
+  layout.steps.clear();
+  for (uint32_t i = 0; i < layout.tails.size(); ++i) {
+    const RECTAIL& t = layout.tails[i];
+    if (t.kind == eTailKind::Value) {
+      const uint32_t bytes = static_cast<uint32_t>(t.nCount) * FieldTypeSize(t.type);
+      if (!layout.steps.empty()) {
+        cTailStep& last = layout.steps.back();
+        if (last.read == &detail::ReadValues && last.dwSince == t.dwSince && last.nOffset + last.nBytes == t.nOffset) {
+          last.nBytes += bytes;
+          last.nLast = i + 1;
+          continue;
+        }
+      }
+      layout.steps.push_back({&detail::ReadValues, t.dwSince, t.nOffset, bytes, i, i + 1, false, t.szName});
+    } else {
+      layout.steps.push_back({t.read, t.dwSince, t.nOffset, 0, i, i + 1, t.kind == eTailKind::PrefixedList, t.szName});
+    }
+  }
+}
+
+namespace detail {
+void ReadValues(cRecord& self, const cTailStep& s, cRecordFile& file) {
+  if (file.Left() >= s.nBytes) {
+    CopyBytes(static_cast<char*>(self.TailData(s)), file.Cursor(), s.nBytes);
+    file.Advance(s.nBytes);
+    return;
+  }
+  // The file ends among them: item by item, as far as it goes.
+  const cRecordLayout& L = self.Layout();
+  for (uint32_t i = s.nFirst; i < s.nLast && !file.Stopped(); ++i) {
+    const RECTAIL& t = L.tails[i];
+    file.Get(self.TailData(t), static_cast<size_t>(t.nCount) * FieldTypeSize(t.type));
+  }
+}
+
+void ReadConstant(cRecord&, const cTailStep&, cRecordFile& file) {
+  // The trailer of the files that predate its check may be missing.
+  if (file.Left() == 0 && g_dwFileVersion < 174) return;
+  uint32_t v;
+  file.GetU32(v);
+}
+
+void ReadInline(cRecord& self, const cTailStep& s, cRecordFile& file) {
+  ReadListElement(*static_cast<cRecord*>(self.TailData(s)), file, false);
+}
+
+void PodListShort(cRecordFile& file, const cRecord& self, const char* name, uint32_t n, size_t avail) {
+  file.NoteProblem(StrPrintf("%s.%s: %u elements, room for %zu", self.ClassName(), name, n, avail));
+}
+}  // namespace detail
 
 // ---------------------------------------------------------------------------
 // cRecordPool
@@ -95,7 +120,7 @@ void cLayoutBuilder::Inline(const char* name, cRecord& member, uint32_t since) {
 cRecordPool* cRecordPool::Create() { return new cRecordPool(); }
 
 cRecordPool::~cRecordPool() {
-  for (void* b : m_blocks) ::operator delete(b);
+  for (const cBlock& b : m_blocks) ::operator delete(b.begin);
 }
 
 void* cRecordPool::Allocate(size_t bytes, size_t align) {
@@ -109,13 +134,28 @@ void* cRecordPool::Allocate(size_t bytes, size_t align) {
     size_t size = std::max(kBlockBytes, bytes);
     m_blocks.reserve(m_blocks.size() + 1);
     char* block = static_cast<char*>(::operator new(size));
-    m_blocks.push_back(block);
+    auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), block,
+                               [](const char* q, const cBlock& b) { return std::less<const char*>()(q, b.begin); });
+    m_blocks.insert(at, cBlock{block, block + size});
     m_cur = block;
     m_end = block + size;
     p = block;
   }
   m_cur = p + bytes;
   return p;
+}
+
+void cRecordPool::ReleaseShared() {
+  if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+bool cRecordPool::Owns(const void* p) const {
+  const char* q = static_cast<const char*>(p);
+  auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), q,
+                             [](const char* x, const cBlock& b) { return std::less<const char*>()(x, b.begin); });
+  if (at == m_blocks.begin()) return false;
+  --at;
+  return !std::less<const char*>()(q, at->begin) && std::less<const char*>()(q, at->end);
 }
 
 // ---------------------------------------------------------------------------
@@ -244,7 +284,7 @@ bool CloseRecordFile(cRecordFile* file) {
 // cRecord
 
 void cRecord::Setup(uint32_t version) {
-  static const cRecordLayout empty{"cRecord", 0, {}, {}, {}, {}};
+  static const cRecordLayout empty{"cRecord", 0, {}, {}, {}, {}, {}};
   m_pLayout = &empty;
   m_dwLayoutVersion = version;
 }
@@ -264,7 +304,7 @@ void cRecord::Read(cRecordFile& file) {
     const char* src = file.Cursor();
     char* self = reinterpret_cast<char*>(this);
     for (const cFieldRun& r : L.runs) {
-      CopyRun(self + r.nOffset, src, r.nBytes);
+      detail::CopyBytes(self + r.nOffset, src, r.nBytes);
       src += r.nBytes;
     }
     file.Advance(L.nFieldBytes);
@@ -338,59 +378,10 @@ void cRecord::Read(cRecordFile& file) {
 }
 
 void cRecord::ReadTail(cRecordFile& file) {
-  for (const RECTAIL& t : m_pLayout->tails) {
-    if (g_dwFileVersion < t.dwSince) continue;
+  for (const cTailStep& s : m_pLayout->steps) {
+    if (g_dwFileVersion < s.dwSince) continue;
     if (file.Stopped()) return;
-    void* m = TailData(t);
-    switch (t.kind) {
-      case eTailKind::Value:
-        file.Get(m, static_cast<size_t>(t.nCount) * FieldTypeSize(t.type));
-        break;
-      case eTailKind::Constant: {
-        uint32_t v;
-        // The trailer of the files that predate its check may be missing.
-        if (file.Left() == 0 && g_dwFileVersion < 174) break;
-        file.GetU32(v);
-        break;
-      }
-      case eTailKind::PodList: {
-        uint32_t n = 0;
-        if (!file.GetU32(n)) break;
-        size_t es = FieldTypeSize(t.type);
-        size_t avail = file.Left() / es;
-        size_t take = n;
-        if (take > avail) {
-          file.NoteProblem(StrPrintf("%s.%s: %u elements, room for %zu", m_pLayout->szClass, t.szName, n, avail));
-          take = avail;
-        }
-        t.ops->assign(m, file.Cursor(), take);
-        file.Advance(take * es);
-        if (take < n) file.SetShort();
-        break;
-      }
-      case eTailKind::RecordList:
-      case eTailKind::PrefixedList: {
-        uint32_t n = 0;
-        if (!file.GetU32(n)) break;
-        if (n == 0 && t.ops->size(m) == 0) break;  // the common empty list
-        t.ops->readList(m, file, n, t.kind == eTailKind::PrefixedList, m_pLayout->szClass, t.szName);
-        break;
-      }
-      case eTailKind::Optional: {
-        uint32_t flag = 0;
-        if (!file.GetU32(flag)) break;
-        if (flag == 0) {
-          t.ops->clear(m);
-          break;
-        }
-        cRecord* r = t.ops->makeIn(m, file);
-        detail::ReadListElement(*r, file, false);
-        break;
-      }
-      case eTailKind::Inline:
-        detail::ReadListElement(*t.ops->at(m, 0), file, false);
-        break;
-    }
+    s.read(*this, s, file);
   }
 }
 

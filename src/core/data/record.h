@@ -57,6 +57,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -138,6 +139,10 @@ struct cTailOps {
   void (*assign)(void* member, const char* src, size_t n) = nullptr;
 };
 
+struct cTailStep;
+// Reads one step of a record's tail items (see cTailStep).
+using TailReadFn = void (*)(cRecord& self, const cTailStep& step, cRecordFile& file);
+
 enum class eTailKind : uint8_t {
   Value,        // count x size raw bytes (like a field)
   PodList,      // uint32 n, then n elements of one integer type
@@ -157,6 +162,21 @@ struct RECTAIL {
   int32_t nCount;     // Value: elements
   uint32_t dwConst;   // Constant
   const cTailOps* ops;
+  TailReadFn read;    // reads the item from a file (made by the builder for the member's type)
+};
+
+// What the reader does for the tail items: one step per item, except that
+// Value items lying back to back in the object as in the file (and existing
+// from the same version) are read with one copy.
+struct cTailStep {
+  TailReadFn read;
+  uint32_t dwSince;
+  uint32_t nOffset;     // of the (first) member
+  uint32_t nBytes;      // Value: the bytes of all its items
+  uint32_t nFirst;      // the items of the step: tails[nFirst, nLast)
+  uint32_t nLast;
+  bool bPrefixed;       // PrefixedList
+  const char* szName;   // of the first item
 };
 
 // Consecutive fields that lie back to back in the object as in the file: read
@@ -173,12 +193,22 @@ struct cRecordLayout {
   std::vector<RECFIELD> fields;
   std::vector<RECSTRING> strings;
   std::vector<RECTAIL> tails;
+  std::vector<cTailStep> steps;  // made from tails by BuildTailSteps
 };
+
+// The reader's steps for layout.tails.
+void BuildTailSteps(cRecordLayout& layout);
 
 template <class V> struct cPodOps;
 template <class V> struct cListOps;
 template <class P> struct cOptOps;
 const cTailOps* InlineOps();
+
+namespace detail {
+void ReadValues(cRecord& self, const cTailStep& step, cRecordFile& file);
+void ReadConstant(cRecord& self, const cTailStep& step, cRecordFile& file);
+void ReadInline(cRecord& self, const cTailStep& step, cRecordFile& file);
+}  // namespace detail
 
 // Collects the declarations of one class (relative to its cRecord sub-object).
 class cLayoutBuilder {
@@ -203,30 +233,32 @@ class cLayoutBuilder {
   // Tail: a plain value after the body.
   template <class T>
   void Value(const char* name, T& member, uint32_t since = 0) {
-    m_out.tails.push_back({eTailKind::Value, name, since, Off(&member), FieldTypeOf<T>(), 1, 0, nullptr});
+    m_out.tails.push_back({eTailKind::Value, name, since, Off(&member), FieldTypeOf<T>(), 1, 0, nullptr, &detail::ReadValues});
   }
   // Tail: uint32 count and that many integers (cGuardedVector<int> etc.).
   template <class V>
   void PodList(const char* name, V& member, uint32_t since = 0) {
     using T = typename V::value_type;
-    m_out.tails.push_back({eTailKind::PodList, name, since, Off(&member), FieldTypeOf<T>(), 0, 0, &cPodOps<V>::ops});
+    m_out.tails.push_back({eTailKind::PodList, name, since, Off(&member), FieldTypeOf<T>(), 0, 0, &cPodOps<V>::ops,
+                           &cPodOps<V>::ReadTail});
   }
   // Tail: uint32 count and that many records; prefixed: each preceded by a uint32 0.
   template <class V>
   void RecordList(const char* name, V& member, bool prefixed = false, uint32_t since = 0) {
     m_out.tails.push_back({prefixed ? eTailKind::PrefixedList : eTailKind::RecordList, name, since, Off(&member),
-                           eFieldType::U8, 0, 0, &cListOps<V>::ops});
+                           eFieldType::U8, 0, 0, &cListOps<V>::ops, &cListOps<V>::ReadTail});
   }
   // Tail: uint32 0/1 and, when 1, the record (std::shared_ptr<T> member).
   template <class P>
   void Optional(const char* name, P& member, uint32_t since = 0) {
-    m_out.tails.push_back({eTailKind::Optional, name, since, Off(&member), eFieldType::U8, 0, 0, &cOptOps<P>::ops});
+    m_out.tails.push_back({eTailKind::Optional, name, since, Off(&member), eFieldType::U8, 0, 0, &cOptOps<P>::ops,
+                           &cOptOps<P>::ReadTail});
   }
   // Tail: the body of an embedded record member.
   void Inline(const char* name, cRecord& member, uint32_t since = 0);
   // Tail: a constant uint32 (a trailer).
   void Constant(const char* name, uint32_t value, uint32_t since = 0) {
-    m_out.tails.push_back({eTailKind::Constant, name, since, 0, eFieldType::U32, 1, value, nullptr});
+    m_out.tails.push_back({eTailKind::Constant, name, since, 0, eFieldType::U32, 1, value, nullptr, &detail::ReadConstant});
   }
 
  private:
@@ -238,28 +270,54 @@ class cLayoutBuilder {
 // ---------------------------------------------------------------------------
 // Sub-record pool
 
-// Memory for the optional sub-records of one file read: the sub-records are cut
-// from large blocks instead of being allocated one by one. Every sub-record cut
-// from the pool, and the file being read, hold a reference; the blocks are freed
-// when the last one goes, whichever thread that happens on.
+// Memory for the optional sub-records and the nested record lists of one file
+// read: they are cut from large blocks instead of being allocated one by one.
+// The file being read, every sub-record cut from the pool and every list
+// allocator that refers to it hold a reference; the blocks are freed when the
+// last one goes, whichever thread that happens on.
+// The pool is open while its file is read, on the reading thread (nothing read
+// from the file reaches another thread before the file is closed). While open,
+// references are counted without atomic operations; Close() adds them to the
+// shared count.
 class cRecordPool {
  public:
   static cRecordPool* Create();   // one reference, the caller's
-  void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
-  void Release() {
-    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  void AddRef() {
+    if (m_bOpen) ++m_nOpenRefs;
+    else m_refs.fetch_add(1, std::memory_order_relaxed);
   }
-  // Reading thread only. Never null (throws std::bad_alloc like operator new).
+  void Release() {
+    // While open the file's own reference keeps the pool.
+    if (m_bOpen) --m_nOpenRefs;
+    else ReleaseShared();
+  }
+  // Reading thread only, while open. Never null (throws std::bad_alloc like operator new).
   void* Allocate(size_t bytes, size_t align);
+  bool Open() const { return m_bOpen; }
+  // The file is closed: nothing more is cut from the pool.
+  void Close() {
+    m_bOpen = false;
+    m_refs.fetch_add(m_nOpenRefs, std::memory_order_relaxed);
+    m_nOpenRefs = 0;
+  }
+  // Whether p was cut from this pool.
+  bool Owns(const void* p) const;
 
  private:
   cRecordPool() = default;
   ~cRecordPool();
+  void ReleaseShared();
   static constexpr size_t kBlockBytes = 64 * 1024;
+  struct cBlock {
+    char* begin;
+    char* end;
+  };
   std::atomic<long> m_refs{1};
-  std::vector<void*> m_blocks;
+  long m_nOpenRefs = 0;          // references taken and given back while open
+  std::vector<cBlock> m_blocks;  // in address order
   char* m_cur = nullptr;
   char* m_end = nullptr;
+  bool m_bOpen = true;
 };
 
 // Allocator of shared sub-records in a pool (std::allocate_shared): each
@@ -281,6 +339,74 @@ struct cPoolAllocator {
   bool operator==(const cPoolAllocator<U>& o) const { return pool == o.pool; }
 };
 
+// Allocator of the nested record lists (the storage of cGuardedVector<cFlow>
+// and the like). Default: the heap. A list read from a file is given the file's
+// pool and takes its memory from there while the file is being read;
+// afterwards (growing, assigning) the memory comes from the heap again. An
+// allocator that refers to a pool holds a reference to it, so the pool outlives
+// every list that may hold its memory. The allocator moves and swaps along with
+// the list's memory; a copy of a list is made on the heap.
+template <class T>
+class cListAllocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using propagate_on_container_copy_assignment = std::false_type;
+  using is_always_equal = std::false_type;
+
+  cListAllocator() = default;
+  explicit cListAllocator(cRecordPool* p) : m_pool(p) { Hold(); }
+  cListAllocator(const cListAllocator& o) : m_pool(o.m_pool) { Hold(); }
+  template <class U>
+  cListAllocator(const cListAllocator<U>& o) : m_pool(o.Pool()) { Hold(); }
+  cListAllocator(cListAllocator&& o) noexcept : m_pool(o.m_pool) { o.m_pool = nullptr; }
+  cListAllocator& operator=(const cListAllocator& o) {
+    if (m_pool != o.m_pool) {
+      Drop();
+      m_pool = o.m_pool;
+      Hold();
+    }
+    return *this;
+  }
+  cListAllocator& operator=(cListAllocator&& o) noexcept {
+    if (this != &o) {
+      Drop();
+      m_pool = o.m_pool;
+      o.m_pool = nullptr;
+    }
+    return *this;
+  }
+  ~cListAllocator() { Drop(); }
+
+  cListAllocator select_on_container_copy_construction() const { return cListAllocator(); }
+  cRecordPool* Pool() const { return m_pool; }
+
+  T* allocate(size_t n) {
+    if (m_pool && m_pool->Open()) {
+      if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+      return static_cast<T*>(m_pool->Allocate(n * sizeof(T), alignof(T)));
+    }
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    // Pool memory goes with the pool.
+    if (!m_pool || !m_pool->Owns(p)) std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const cListAllocator<U>& o) const { return m_pool == o.Pool(); }
+
+ private:
+  void Hold() {
+    if (m_pool) m_pool->AddRef();
+  }
+  void Drop() {
+    if (m_pool) m_pool->Release();
+    m_pool = nullptr;
+  }
+  cRecordPool* m_pool = nullptr;
+};
+
 // ---------------------------------------------------------------------------
 // Record files
 
@@ -294,7 +420,10 @@ class cRecordFile {
   cRecordFile(const cRecordFile&) = delete;
   cRecordFile& operator=(const cRecordFile&) = delete;
   ~cRecordFile() {
-    if (m_pPool) m_pPool->Release();
+    if (m_pPool) {
+      m_pPool->Close();
+      m_pPool->Release();
+    }
   }
   // Reading from bytes already in memory (tests, tools, fuzzing). Sets g_dwFileVersion.
   static std::unique_ptr<cRecordFile> FromBytes(std::string_view bytes);
@@ -309,7 +438,12 @@ class cRecordFile {
     m_pos += n;
     return true;
   }
-  bool GetU32(uint32_t& v) { return Get(&v, 4); }
+  bool GetU32(uint32_t& v) {
+    if (m_size - m_pos < 4) return GetPastEnd(4);
+    std::memcpy(&v, m_data + m_pos, 4);
+    m_pos += 4;
+    return true;
+  }
   // Unchecked access for readers that checked Left() first.
   const char* Cursor() const { return m_data + m_pos; }
   void Advance(size_t n) { m_pos += n; }
@@ -431,6 +565,7 @@ class cRecord {
     return *reinterpret_cast<const std::string*>(reinterpret_cast<const char*>(this) + s.nOffset);
   }
   void* TailData(const RECTAIL& t) { return reinterpret_cast<char*>(this) + t.nOffset; }
+  void* TailData(const cTailStep& s) { return reinterpret_cast<char*>(this) + s.nOffset; }
   // Element `elem` of a field (or Value tail) as an integer / a real.
   static long long GetInt(const void* data, eFieldType type, int elem);
   static void SetInt(void* data, eFieldType type, int elem, long long value);
@@ -484,6 +619,7 @@ class cLayoutSet {
         if (v >= f.dwSince) l.fields.push_back(f), l.nFieldBytes += static_cast<size_t>(f.nCount) * f.nSize;
       for (auto& s : full.strings) if (v >= s.dwSince) l.strings.push_back(s);
       l.tails = full.tails;
+      BuildTailSteps(l);
       for (auto& f : l.fields) {
         uint32_t bytes = static_cast<uint32_t>(f.nCount) * f.nSize;
         if (!l.runs.empty() && l.runs.back().nOffset + l.runs.back().nBytes == f.nOffset) l.runs.back().nBytes += bytes;
@@ -521,6 +657,28 @@ void WriteRecordArray(V& v, cRecordFile& file, bool prefixed = false);
 // --- implementation details ------------------------------------------------
 
 namespace detail {
+// Copies n bytes (a few, mostly) without a call: at most two moves of one
+// width, overlapping in the middle.
+template <class W>
+inline void CopyTwo(char* dst, const char* src, size_t n) {
+  W a, b;
+  std::memcpy(&a, src, sizeof(W));
+  std::memcpy(&b, src + n - sizeof(W), sizeof(W));
+  std::memcpy(dst, &a, sizeof(W));
+  std::memcpy(dst + n - sizeof(W), &b, sizeof(W));
+}
+inline void CopyBytes(char* dst, const char* src, size_t n) {
+  if (n >= 8) {
+    if (n <= 16) CopyTwo<uint64_t>(dst, src, n);
+    else std::memcpy(dst, src, n);
+  } else if (n >= 4) {
+    CopyTwo<uint32_t>(dst, src, n);
+  } else if (n >= 2) {
+    CopyTwo<uint16_t>(dst, src, n);
+  } else if (n == 1) {
+    *dst = *src;
+  }
+}
 // Nesting beyond cRecordFile::kMaxDepth: a fault that stops the file.
 void NestedTooDeep(cRecordFile& file);
 // Reads one record of a counted list; false when the file has ended.
@@ -538,6 +696,25 @@ inline bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) {
   --file.nDepth;
   return !file.Stopped();
 }
+// The same for a record whose class is exactly T (an element of a list of T, a
+// sub-record made as a T): its Read is called directly.
+template <class T>
+inline bool ReadElement(T& r, cRecordFile& file, bool prefixed) {
+  if (prefixed) {
+    uint32_t zero;
+    if (!file.GetU32(zero)) return false;
+  }
+  if (++file.nDepth > cRecordFile::kMaxDepth) {
+    NestedTooDeep(file);
+    --file.nDepth;
+    return false;
+  }
+  r.T::Read(file);
+  --file.nDepth;
+  return !file.Stopped();
+}
+// A pod list holds fewer elements than its count: notes the problem.
+void PodListShort(cRecordFile& file, const cRecord& self, const char* name, uint32_t n, size_t avail);
 // Smallest number of bytes a record body can take (two counts).
 constexpr size_t kMinBodyBytes = 8;
 }  // namespace detail
@@ -558,7 +735,7 @@ void ReadRecordArray(V& v, cRecordFile& file, bool prefixed) {
       if (file.Stopped() || file.Left() < detail::kMinBodyBytes) { file.SetShort(); break; }
       raw.emplace_back();
     }
-    if (!detail::ReadListElement(raw[i], file, prefixed)) break;
+    if (!detail::ReadElement(raw[i], file, prefixed)) break;
   }
 }
 
@@ -583,7 +760,22 @@ struct cPodOps {
       if constexpr (requires { v->raw(); }) return v->raw(); else return *v;
     }();
     if constexpr (requires { raw.resize_for_overwrite(n); }) raw.resize_for_overwrite(n); else raw.resize(n);
-    if (n) std::memcpy(raw.data(), src, n * sizeof(T));
+    detail::CopyBytes(reinterpret_cast<char*>(raw.data()), src, n * sizeof(T));
+  }
+  // uint32 n and n elements; a count beyond the file takes what is there.
+  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+    uint32_t n = 0;
+    if (!file.GetU32(n)) return;
+    if (n > file.Left() / sizeof(T)) return ReadPastEnd(self, s, file, n);
+    Assign(self.TailData(s), file.Cursor(), n);
+    file.Advance(n * sizeof(T));
+  }
+  [[gnu::noinline]] static void ReadPastEnd(cRecord& self, const cTailStep& s, cRecordFile& file, uint32_t n) {
+    size_t avail = file.Left() / sizeof(T);
+    detail::PodListShort(file, self, s.szName, n, avail);
+    Assign(self.TailData(s), file.Cursor(), avail);
+    file.Advance(avail * sizeof(T));
+    file.SetShort();
   }
   static inline const cTailOps ops{&Size, &Resize, &Data, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Assign};
 };
@@ -605,7 +797,8 @@ struct cListOps {
   // Elements beyond n are dropped, the ones below n are read in place, new ones
   // are appended as default records and read where they lie. Room is reserved
   // for no more records than the rest of the file could hold.
-  static void ReadList(void* m, cRecordFile& file, uint32_t n, bool prefixed, const char* cls, const char* name) {
+  [[gnu::noinline]] static void ReadList(void* m, cRecordFile& file, uint32_t n, bool prefixed, const char* cls,
+                                         const char* name) {
     auto* v = static_cast<V*>(m);
     auto& raw = [&]() -> auto& {
       if constexpr (requires { v->raw(); }) return v->raw(); else return *v;
@@ -613,6 +806,11 @@ struct cListOps {
     const size_t minBytes = detail::kMinBodyBytes + (prefixed ? 4 : 0);
     size_t have = raw.size();
     if (have > n) raw.resize(n), have = n;
+    using Storage = std::remove_reference_t<decltype(raw)>;
+    if constexpr (std::is_same_v<typename Storage::allocator_type, cListAllocator<typename Storage::value_type>>) {
+      // A list that owns no memory yet takes its elements from the file's pool.
+      if (n > have && raw.capacity() == 0) raw = Storage(cListAllocator<typename Storage::value_type>(&file.Pool()));
+    }
     if (n > have) raw.reserve(have + std::min<size_t>(n - have, file.Left() / minBytes));
     for (size_t i = 0; i < n; ++i) {
       if (i >= have) {
@@ -624,8 +822,15 @@ struct cListOps {
         if (i > 0) raw[i].ShareLayout(raw[i - 1]);
         have = i + 1;
       }
-      if (!detail::ReadListElement(raw[i], file, prefixed)) break;
+      if (!detail::ReadElement(raw[i], file, prefixed)) break;
     }
+  }
+  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+    uint32_t n = 0;
+    if (!file.GetU32(n)) return;
+    void* m = self.TailData(s);
+    if (n == 0 && Size(m) == 0) return;  // the common empty list
+    ReadList(m, file, n, s.bPrefixed, self.ClassName(), s.szName);
   }
   static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr, &Reserve, &ReadList};
 };
@@ -640,6 +845,21 @@ struct cOptOps {
   static cRecord* MakeIn(void* m, cRecordFile& file) {
     *static_cast<P*>(m) = std::allocate_shared<T>(cPoolAllocator<T>(&file.Pool()));
     return static_cast<P*>(m)->get();
+  }
+  // uint32 0/1 and, when 1, the record (made in the file's pool).
+  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+    uint32_t flag = 0;
+    if (!file.GetU32(flag)) return;
+    P& p = *static_cast<P*>(self.TailData(s));
+    if (flag == 0) {
+      if (p) p.reset();
+      return;
+    }
+    MakeAndRead(p, file);
+  }
+  [[gnu::noinline]] static void MakeAndRead(P& p, cRecordFile& file) {
+    p = std::allocate_shared<T>(cPoolAllocator<T>(&file.Pool()));
+    detail::ReadElement(*p, file, false);
   }
   static inline const cTailOps ops{&Size, nullptr, nullptr, &At, &Make, &Clear, nullptr, nullptr, &MakeIn};
 };

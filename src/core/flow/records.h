@@ -6,11 +6,36 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/guarded.h"
 #include "data/record.h"
 
 namespace k4 {
+
+class cFlowCond;
+class cFlowKey;
+class cCommand;
+class cFlow;
+
+// The lists of flows, commands and conditions nested in a record read from a
+// file take their memory from the file's pool (see cListAllocator).
+template <>
+struct cGuardedStorage<cFlowCond> {
+  using type = std::vector<cFlowCond, cListAllocator<cFlowCond>>;
+};
+template <>
+struct cGuardedStorage<cFlowKey> {
+  using type = std::vector<cFlowKey, cListAllocator<cFlowKey>>;
+};
+template <>
+struct cGuardedStorage<cCommand> {
+  using type = std::vector<cCommand, cListAllocator<cCommand>>;
+};
+template <>
+struct cGuardedStorage<cFlow> {
+  using type = std::vector<cFlow, cListAllocator<cFlow>>;
+};
 
 // Reading rules of the player. Debug flows (flow field "debug" = 1) are dropped
 // from every list read unless this is set: started by the editor for test play,
@@ -139,8 +164,6 @@ class cEdShot : public cRecordOf<cEdShot> {
 
   void Describe(cLayoutBuilder& b);
 };
-
-class cFlow;
 
 // The parameters of a command; the common kinds need no more than the ones held
 // inside the command.
