@@ -681,23 +681,9 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
 }
 // Nesting beyond cRecordFile::kMaxDepth: a fault that stops the file.
 void NestedTooDeep(cRecordFile& file);
-// Reads one record of a counted list; false when the file has ended.
-inline bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) {
-  if (prefixed) {
-    uint32_t zero;
-    if (!file.GetU32(zero)) return false;
-  }
-  if (++file.nDepth > cRecordFile::kMaxDepth) {
-    NestedTooDeep(file);
-    --file.nDepth;
-    return false;
-  }
-  r.Read(file);
-  --file.nDepth;
-  return !file.Stopped();
-}
-// The same for a record whose class is exactly T (an element of a list of T, a
-// sub-record made as a T): its Read is called directly.
+// Reads one record of a counted list; false when the file has ended. For a
+// record whose class is exactly T (an element of a list of T, a sub-record made
+// as a T) its Read is called directly; T = cRecord calls it through the table.
 template <class T>
 inline bool ReadElement(T& r, cRecordFile& file, bool prefixed) {
   if (prefixed) {
@@ -709,10 +695,12 @@ inline bool ReadElement(T& r, cRecordFile& file, bool prefixed) {
     --file.nDepth;
     return false;
   }
-  r.T::Read(file);
+  if constexpr (std::is_same_v<T, cRecord>) r.Read(file);
+  else r.T::Read(file);
   --file.nDepth;
   return !file.Stopped();
 }
+inline bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) { return ReadElement(r, file, prefixed); }
 // A pod list holds fewer elements than its count: notes the problem.
 void PodListShort(cRecordFile& file, const cRecord& self, const char* name, uint32_t n, size_t avail);
 // Smallest number of bytes a record body can take (two counts).
