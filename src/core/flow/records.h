@@ -20,22 +20,14 @@ class cFlow;
 
 // The lists of flows, commands and conditions nested in a record read from a
 // file take their memory from the file's pool (see cListAllocator).
-template <>
-struct cGuardedStorage<cFlowCond> {
-  using type = std::vector<cFlowCond, cListAllocator<cFlowCond>>;
+template <class T>
+struct cPooledStorage {
+  using type = std::vector<T, cListAllocator<T>>;
 };
-template <>
-struct cGuardedStorage<cFlowKey> {
-  using type = std::vector<cFlowKey, cListAllocator<cFlowKey>>;
-};
-template <>
-struct cGuardedStorage<cCommand> {
-  using type = std::vector<cCommand, cListAllocator<cCommand>>;
-};
-template <>
-struct cGuardedStorage<cFlow> {
-  using type = std::vector<cFlow, cListAllocator<cFlow>>;
-};
+template <> struct cGuardedStorage<cFlowCond> : cPooledStorage<cFlowCond> {};
+template <> struct cGuardedStorage<cFlowKey> : cPooledStorage<cFlowKey> {};
+template <> struct cGuardedStorage<cCommand> : cPooledStorage<cCommand> {};
+template <> struct cGuardedStorage<cFlow> : cPooledStorage<cFlow> {};
 
 // Reading rules of the player. Debug flows (flow field "debug" = 1) are dropped
 // from every list read unless this is set: started by the editor for test play,
