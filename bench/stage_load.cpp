@@ -104,6 +104,18 @@ void BM_LoadStage(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStage)->Unit(benchmark::kMicrosecond);
 
+// The file part of a load alone: opening the file and reading it into the
+// reader's buffer.
+void BM_OpenRecordFile(benchmark::State& state) {
+  std::string path = MakeStageFile();
+  for (auto _ : state) {
+    k4::cRecordFile* f = k4::OpenRecordFile(path.c_str());
+    benchmark::DoNotOptimize(f);
+    k4::CloseRecordFile(f);
+  }
+}
+BENCHMARK(BM_OpenRecordFile)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -2,10 +2,14 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/guarded.h"
 #include "app/log.h"
 #include "bytes.h"
 #include "data/common_palette.h"
@@ -596,6 +600,98 @@ TEST_F(StageTest, DeepNestingReadsUpToTheLimit) {
   std::string problem;
   EXPECT_FALSE(g.ReadFromBytes(deep, &problem));
   EXPECT_NE(problem.find("nested"), std::string::npos) << problem;
+}
+
+}  // namespace
+
+namespace {
+
+// What a read gives: success, the problem noted, and the record written back.
+struct cReadResult {
+  bool ok = false;
+  bool threw = false;
+  std::string problem;
+  std::string bytes;
+  bool operator==(const cReadResult&) const = default;
+};
+
+template <class T>
+cReadResult ReadWith(int tables, std::string_view bytes) {
+  g_bTableReader = tables;
+  cReadResult out;
+  T r;
+  try {
+    out.ok = r.ReadFromBytes(bytes, &out.problem);
+    out.bytes = r.WriteToBytes();
+  } catch (const cGuardError&) {
+    out.threw = true;
+  }
+  g_bTableReader = 0;
+  return out;
+}
+
+// A stage with every kind of nested record: flows with conditions and key
+// conditions, commands with movement and shot sub-records and nested flows,
+// a debug flow, items with effects.
+std::string NestedStage() {
+  cStageData s;
+  s.vBlocks.resize(2);
+  s.vBlocks.raw()[1].szName = "block";
+  s.vBlocks.raw()[1].vConds.resize(1);
+  s.vCharas.resize(2);
+  for (auto& c : s.vCharas.raw()) {
+    c.szName = "chara\r";
+    c.vFlows.resize(3);
+    c.vFlows.raw()[2].bDebug = 1;
+    for (auto& f : c.vFlows.raw()) {
+      f.szName = "flow";
+      f.vConds.resize(1);
+      f.vKeys.resize(1);
+      f.vKeys.raw()[0].vKeys.resize(3);
+      f.vCommands.resize(3);
+      auto& cmds = f.vCommands.raw();
+      cmds[0].pMove = std::make_shared<cEdMove>();
+      cmds[1].pShot = std::make_shared<cEdShot>();
+      cmds[1].vParams.resize(4);
+      cmds[2].szText = "text";
+      cmds[2].vFlows.resize(1);
+      cmds[2].vFlows.raw()[0].vCommands.resize(1);
+    }
+  }
+  s.vItems.resize(1);
+  s.vItems.raw()[0].vEffects.resize(2);
+  return s.WriteToBytes();
+}
+
+// Every record class with a reader of its own reads as its tables do: whole
+// files of this and of old versions, every cut of them, and corrupted counts
+// and bytes. Same result, same problem, same bytes written back.
+TEST_F(StageTest, OwnReadersAndTablesAgree) {
+  g_bKeepFlowNames = 1;
+  const std::string files[] = {NestedStage(), StageFile(722), StageFile(150), StageFile(210)};
+  for (const std::string& file : files) {
+    auto check = [&](const std::string& bytes, const char* what, size_t at, int strips = 1) {
+      for (int strip = 0; strip <= strips; ++strip) {
+        g_bStripCR = strip;
+        cReadResult own = ReadWith<cStageData>(0, bytes);
+        cReadResult tables = ReadWith<cStageData>(1, bytes);
+        ASSERT_EQ(own, tables) << what << " at " << at << " of " << file.size() << ", problem: " << own.problem
+                               << " / " << tables.problem;
+      }
+      g_bStripCR = 0;
+    };
+    check(file, "whole", 0);
+    for (size_t cut = 0; cut < file.size(); ++cut) check(file.substr(0, cut), "cut", cut);
+    for (size_t at = 4; at + 4 <= file.size(); ++at) {
+      uint32_t word;
+      std::memcpy(&word, file.data() + at, 4);
+      for (uint32_t changed : {word + 1, word - 1, 0xFFFFFFFFu, word ^ 0x80u}) {
+        std::string bad = file;
+        std::memcpy(bad.data() + at, &changed, 4);
+        check(bad, "changed word", at, 0);
+      }
+    }
+  }
 }
 
 }  // namespace

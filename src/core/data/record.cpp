@@ -12,6 +12,7 @@ namespace k4 {
 uint32_t g_dwDataVersion = DATA_VERSION;
 uint32_t g_dwFileVersion = DATA_VERSION;
 int g_bStripCR = 0;
+int g_bTableReader = 0;
 
 const char* FieldTypeName(eFieldType t) {
   switch (t) {
@@ -98,12 +99,14 @@ void ReadValues(cRecord& self, const cTailStep& s, cRecordFile& file) {
   }
 }
 
-void ReadConstant(cRecord&, const cTailStep&, cRecordFile& file) {
+void ReadConstantWord(cRecordFile& file) {
   // The trailer of the files that predate its check may be missing.
   if (file.Left() == 0 && g_dwFileVersion < 174) return;
   uint32_t v;
   file.GetU32(v);
 }
+
+void ReadConstant(cRecord&, const cTailStep&, cRecordFile& file) { ReadConstantWord(file); }
 
 void ReadInline(cRecord& self, const cTailStep& s, cRecordFile& file) {
   ReadListElement(*static_cast<cRecord*>(self.TailData(s)), file, false);
@@ -297,6 +300,13 @@ const cRecordLayout& cRecord::Layout() const {
 void cRecord::Read(cRecordFile& file) {
   // The tables depend on the class and the version only: kept when already selected.
   if (!m_pLayout || m_dwLayoutVersion != g_dwFileVersion) Setup(g_dwFileVersion);
+  ReadFields(file);
+  ReadStrings(file);
+  EndBody();
+  ReadTail(file);
+}
+
+void cRecord::ReadFields(cRecordFile& file) {
   const cRecordLayout& L = *m_pLayout;
   uint32_t count = 0;
   if (file.GetU32(count) && count == L.fields.size() && file.Left() >= L.nFieldBytes) {
@@ -308,74 +318,73 @@ void cRecord::Read(cRecordFile& file) {
       src += r.nBytes;
     }
     file.Advance(L.nFieldBytes);
-  } else if (!file.Stopped()) {
-    const int n = static_cast<int>(L.fields.size());
-    bool reported = false;
-    for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
-      const RECFIELD* f;
-      if (i < static_cast<uint32_t>(n)) {
-        f = &L.fields[i];
-      } else {
-        // More entries than this class registered: the guarded table access
-        // reports once, requests the close and falls back to entry 0.
-        if (!reported) {
-          GuardFault('V', i, n, static_cast<long long>(sizeof(RECFIELD)));
-          file.NoteProblem(StrPrintf("%s: %u fields in the file, %d known", L.szClass, count, n));
-          reported = true;
-        }
-        if (n == 0) {
-          file.SetFault(StrPrintf("%s: %u fields in the file, none known", L.szClass, count));
-          break;
-        }
-        f = &L.fields[0];
-      }
-      file.Get(FieldData(*f), static_cast<size_t>(f->nCount) * f->nSize);
-    }
-    if (reported) file.SetFault(file.Problem(), false);
+    return;
   }
-  if (file.GetU32(count)) {
-    const int n = static_cast<int>(L.strings.size());
-    bool reported = false;
-    for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
-      const RECSTRING* s;
-      if (i < static_cast<uint32_t>(n)) {
-        s = &L.strings[i];
-      } else {
-        if (!reported) {
-          GuardFault('V', i, n, static_cast<long long>(sizeof(RECSTRING)));
-          file.NoteProblem(StrPrintf("%s: %u strings in the file, %d known", L.szClass, count, n));
-          reported = true;
-        }
-        if (n == 0) {
-          file.SetFault(StrPrintf("%s: %u strings in the file, none known", L.szClass, count));
-          break;
-        }
-        s = &L.strings[0];
+  if (file.Stopped()) return;
+  const int n = static_cast<int>(L.fields.size());
+  bool reported = false;
+  for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
+    const RECFIELD* f;
+    if (i < static_cast<uint32_t>(n)) {
+      f = &L.fields[i];
+    } else {
+      // More entries than this class registered: the guarded table access
+      // reports once, requests the close and falls back to entry 0.
+      if (!reported) {
+        GuardFault('V', i, n, static_cast<long long>(sizeof(RECFIELD)));
+        file.NoteProblem(StrPrintf("%s: %u fields in the file, %d known", L.szClass, count, n));
+        reported = true;
       }
-      uint32_t len = 0;
-      if (!file.GetU32(len)) break;
-      std::string& str = StringRef(*s);
-      if (len <= 1) {
-        // 1 is the empty string; 0 is never written and read as empty too.
-        str.clear();
-        continue;
-      }
-      if (len > file.Left()) {
-        file.NoteProblem(StrPrintf("%s: string of %u bytes, %zu left in the file", L.szClass, len, file.Left()));
-        file.SetShort();
+      if (n == 0) {
+        file.SetFault(StrPrintf("%s: %u fields in the file, none known", L.szClass, count));
         break;
       }
-      const char* p = file.Cursor();
-      str.assign(p, strnlen(p, len));
-      file.Advance(len);
+      f = &L.fields[0];
     }
-    if (reported) file.SetFault(file.Problem(), false);
+    file.Get(FieldData(*f), static_cast<size_t>(f->nCount) * f->nSize);
   }
-  if (g_bStripCR)
-    for (auto& s : L.strings) StripCR(StringRef(s));
-  if (g_dwDataVersion != g_dwFileVersion) Setup(g_dwDataVersion);
-  ReadTail(file);
+  if (reported) file.SetFault(file.Problem(), false);
 }
+
+void cRecord::ReadStrings(cRecordFile& file) {
+  const cRecordLayout& L = *m_pLayout;
+  uint32_t count = 0;
+  if (!file.GetU32(count)) return;
+  const int n = static_cast<int>(L.strings.size());
+  bool reported = false;
+  for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
+    const RECSTRING* s;
+    if (i < static_cast<uint32_t>(n)) {
+      s = &L.strings[i];
+    } else {
+      if (!reported) {
+        GuardFault('V', i, n, static_cast<long long>(sizeof(RECSTRING)));
+        file.NoteProblem(StrPrintf("%s: %u strings in the file, %d known", L.szClass, count, n));
+        reported = true;
+      }
+      if (n == 0) {
+        file.SetFault(StrPrintf("%s: %u strings in the file, none known", L.szClass, count));
+        break;
+      }
+      s = &L.strings[0];
+    }
+    if (!detail::ReadString(file, StringRef(*s), L.szClass)) break;
+  }
+  if (reported) file.SetFault(file.Problem(), false);
+}
+
+void cRecord::EndBody() {
+  if (g_bStripCR)
+    for (auto& s : m_pLayout->strings) StripCR(StringRef(s));
+  if (g_dwDataVersion != g_dwFileVersion) Setup(g_dwDataVersion);
+}
+
+namespace detail {
+void StringPastEnd(cRecordFile& file, const char* cls, uint32_t len) {
+  file.NoteProblem(StrPrintf("%s: string of %u bytes, %zu left in the file", cls, len, file.Left()));
+  file.SetShort();
+}
+}  // namespace detail
 
 void cRecord::ReadTail(cRecordFile& file) {
   for (const cTailStep& s : m_pLayout->steps) {

@@ -80,6 +80,10 @@ extern uint32_t g_dwDataVersion;
 extern uint32_t g_dwFileVersion;
 // Non-zero: every CR byte is removed from every string read.
 extern int g_bStripCR;
+// Non-zero: every record is read through its tables, also where a reader made
+// for its class exists (record_direct.h). Both give the same result; tests and
+// the fuzz targets compare them.
+extern int g_bTableReader;
 
 // ---------------------------------------------------------------------------
 // Layout description
@@ -194,6 +198,8 @@ struct cRecordLayout {
   std::vector<RECSTRING> strings;
   std::vector<RECTAIL> tails;
   std::vector<cTailStep> steps;  // made from tails by BuildTailSteps
+  uint32_t nFields = 0;          // fields.size()
+  uint32_t nStrings = 0;         // strings.size()
 };
 
 // The reader's steps for layout.tails.
@@ -205,6 +211,8 @@ template <class P> struct cOptOps;
 const cTailOps* InlineOps();
 
 namespace detail {
+// A constant word of the tail (a trailer): read and ignored.
+void ReadConstantWord(cRecordFile& file);
 void ReadValues(cRecord& self, const cTailStep& step, cRecordFile& file);
 void ReadConstant(cRecord& self, const cTailStep& step, cRecordFile& file);
 void ReadInline(cRecord& self, const cTailStep& step, cRecordFile& file);
@@ -432,13 +440,13 @@ class cRecordFile {
 
   bool IsWriting() const { return m_bWriting; }
   // Reads n bytes; false (and the destination untouched) when fewer are left.
-  bool Get(void* dst, size_t n) {
+  [[gnu::always_inline]] bool Get(void* dst, size_t n) {
     if (n > m_size - m_pos) return GetPastEnd(n);
     std::memcpy(dst, m_data + m_pos, n);
     m_pos += n;
     return true;
   }
-  bool GetU32(uint32_t& v) {
+  [[gnu::always_inline]] bool GetU32(uint32_t& v) {
     if (m_size - m_pos < 4) return GetPastEnd(4);
     std::memcpy(&v, m_data + m_pos, 4);
     m_pos += 4;
@@ -459,8 +467,8 @@ class cRecordFile {
   bool Fault() const { return m_bFault; }
   bool Failed() const { return m_bShort || m_bFault; }
   // Reading cannot go on (the end was reached or a fault stopped it).
-  bool Stopped() const { return m_bShort || m_bStop; }
-  void SetShort() { m_bShort = true; m_pos = m_size; }
+  bool Stopped() const { return m_bStop; }
+  void SetShort() { m_bShort = true, m_bStop = true, m_pos = m_size; }
   // A data error; stop = nothing more is read from this file.
   void SetFault(const std::string& what, bool stop = true);
   // First problem as text ("" when none), for reports and the data tool.
@@ -499,7 +507,7 @@ class cRecordFile {
   bool m_bWriting = false;
   bool m_bShort = false;
   bool m_bFault = false;
-  bool m_bStop = false;
+  bool m_bStop = false;     // short, or a fault that stops the file
   std::string m_problem;
   std::string m_path;       // host path
   FILE* m_pTemp = nullptr;  // writing: the temporary file
@@ -584,6 +592,15 @@ class cRecord {
   const cRecordLayout* m_pLayout = nullptr;
   uint32_t m_dwLayoutVersion = 0;  // the version m_pLayout was selected for
 
+  // The pieces of Read before the tail items, from the tables of the version
+  // selected for the file; the readers made per class (record_direct.h) use them
+  // when the file does not hold exactly what the tables expect.
+  void ReadFields(cRecordFile& file);   // the field count and the fields
+  void ReadStrings(cRecordFile& file);  // the string count and the strings
+  void EndBody();                       // CR stripping; the data version's tables
+  template <class T>
+  friend void ReadDirect(T& self, cRecordFile& file);
+
  private:
   void ReadTail(cRecordFile& file);
   void WriteTail(cRecordFile& file);
@@ -620,6 +637,8 @@ class cLayoutSet {
       for (auto& s : full.strings) if (v >= s.dwSince) l.strings.push_back(s);
       l.tails = full.tails;
       BuildTailSteps(l);
+      l.nFields = static_cast<uint32_t>(l.fields.size());
+      l.nStrings = static_cast<uint32_t>(l.strings.size());
       for (auto& f : l.fields) {
         uint32_t bytes = static_cast<uint32_t>(f.nCount) * f.nSize;
         if (!l.runs.empty() && l.runs.back().nOffset + l.runs.back().nBytes == f.nOffset) l.runs.back().nBytes += bytes;
@@ -678,6 +697,28 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
   } else if (n == 1) {
     *dst = *src;
   }
+}
+// A string of the body longer than the rest of the file: notes the problem and
+// marks the file short.
+void StringPastEnd(cRecordFile& file, const char* cls, uint32_t len);
+// Reads one string of a body (uint32 L counting the NUL, then L bytes); false
+// when the file has ended. The text stops at the first NUL.
+inline bool ReadString(cRecordFile& file, std::string& str, const char* cls) {
+  uint32_t len = 0;
+  if (!file.GetU32(len)) return false;
+  if (len <= 1) {
+    // 1 is the empty string; 0 is never written and read as empty too.
+    str.clear();
+    return true;
+  }
+  if (len > file.Left()) {
+    StringPastEnd(file, cls, len);
+    return false;
+  }
+  const char* p = file.Cursor();
+  str.assign(p, strnlen(p, len));
+  file.Advance(len);
+  return true;
 }
 // Nesting beyond cRecordFile::kMaxDepth: a fault that stops the file.
 void NestedTooDeep(cRecordFile& file);
@@ -751,17 +792,20 @@ struct cPodOps {
     detail::CopyBytes(reinterpret_cast<char*>(raw.data()), src, n * sizeof(T));
   }
   // uint32 n and n elements; a count beyond the file takes what is there.
-  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+  static void ReadMember(const cRecord& self, V& m, const char* name, cRecordFile& file) {
     uint32_t n = 0;
     if (!file.GetU32(n)) return;
-    if (n > file.Left() / sizeof(T)) return ReadPastEnd(self, s, file, n);
-    Assign(self.TailData(s), file.Cursor(), n);
+    if (n > file.Left() / sizeof(T)) return ReadPastEnd(self, m, name, file, n);
+    Assign(&m, file.Cursor(), n);
     file.Advance(n * sizeof(T));
   }
-  [[gnu::noinline]] static void ReadPastEnd(cRecord& self, const cTailStep& s, cRecordFile& file, uint32_t n) {
+  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+    ReadMember(self, *static_cast<V*>(self.TailData(s)), s.szName, file);
+  }
+  [[gnu::noinline]] static void ReadPastEnd(const cRecord& self, V& m, const char* name, cRecordFile& file, uint32_t n) {
     size_t avail = file.Left() / sizeof(T);
-    detail::PodListShort(file, self, s.szName, n, avail);
-    Assign(self.TailData(s), file.Cursor(), avail);
+    detail::PodListShort(file, self, name, n, avail);
+    Assign(&m, file.Cursor(), avail);
     file.Advance(avail * sizeof(T));
     file.SetShort();
   }
@@ -813,12 +857,14 @@ struct cListOps {
       if (!detail::ReadElement(raw[i], file, prefixed)) break;
     }
   }
-  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+  static void ReadMember(const cRecord& self, V& m, const char* name, bool prefixed, cRecordFile& file) {
     uint32_t n = 0;
     if (!file.GetU32(n)) return;
-    void* m = self.TailData(s);
-    if (n == 0 && Size(m) == 0) return;  // the common empty list
-    ReadList(m, file, n, s.bPrefixed, self.ClassName(), s.szName);
+    if (n == 0 && m.size() == 0) return;  // the common empty list
+    ReadList(&m, file, n, prefixed, self.ClassName(), name);
+  }
+  static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+    ReadMember(self, *static_cast<V*>(self.TailData(s)), s.szName, s.bPrefixed, file);
   }
   static inline const cTailOps ops{&Size, &Resize, nullptr, &At, nullptr, nullptr, &Reserve, &ReadList};
 };
@@ -836,9 +882,11 @@ struct cOptOps {
   }
   // uint32 0/1 and, when 1, the record (made in the file's pool).
   static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
+    ReadMember(*static_cast<P*>(self.TailData(s)), file);
+  }
+  static void ReadMember(P& p, cRecordFile& file) {
     uint32_t flag = 0;
     if (!file.GetU32(flag)) return;
-    P& p = *static_cast<P*>(self.TailData(s));
     if (flag == 0) {
       if (p) p.reset();
       return;

@@ -12,6 +12,7 @@
 #include "data/common_palette.h"
 #include "data/database.h"
 #include "data/path.h"
+#include "data/record_direct.h"
 
 namespace k4 {
 
@@ -61,7 +62,8 @@ void cBackData::Describe(cLayoutBuilder& b) {
 
 // --- blocks --------------------------------------------------------------------
 
-void cBlockData::Describe(cLayoutBuilder& b) {
+template <class B>
+void cBlockData::Describe(B& b) {
   b.Field(K4_F(nTemplateTable));
   b.Field(K4_F(nTemplateIndex));
   b.Field(K4_F(nCondMode));
@@ -86,9 +88,10 @@ void cBlockData::Describe(cLayoutBuilder& b) {
   b.PodList(K4_F(vInherit));
   b.RecordList(K4_F(vConds));
 }
+template void cBlockData::Describe(cLayoutBuilder&);
 
 void cBlockData::Read(cRecordFile& file) {
-  cRecord::Read(file);
+  ReadDirect(*this, file);
   if (g_dwFileVersion >= DATA_VERSION) return;
   ShiftKind3Graphic(*this);
 }
@@ -103,7 +106,8 @@ void cBlockData::SetNone() {
 
 // --- charas --------------------------------------------------------------------
 
-void cCharaData::Describe(cLayoutBuilder& b) {
+template <class B>
+void cCharaData::Describe(B& b) {
   b.Field(K4_F(nTemplateTable));
   b.Field(K4_F(nTemplateIndex));
   b.Field(K4_F(nS03));
@@ -165,9 +169,10 @@ void cCharaData::Describe(cLayoutBuilder& b) {
   b.RecordList(K4_F(vConds));
   b.RecordList(K4_F(vFlows));
 }
+template void cCharaData::Describe(cLayoutBuilder&);
 
 void cCharaData::Read(cRecordFile& file) {
-  cRecord::Read(file);
+  ReadDirect(*this, file);
   RemoveDebugFlows(vFlows);
   if (g_dwFileVersion >= DATA_VERSION) return;
   if (g_dwFileVersion <= 167) {
@@ -209,7 +214,8 @@ void cCharaData::SetNone() {
 
 // --- items ---------------------------------------------------------------------
 
-void cItemData::Describe(cLayoutBuilder& b) {
+template <class B>
+void cItemData::Describe(B& b) {
   b.Field(K4_F(nTemplateTable));
   b.Field(K4_F(nTemplateIndex));
   b.Field(K4_F(nS03));
@@ -234,9 +240,10 @@ void cItemData::Describe(cLayoutBuilder& b) {
   b.RecordList(K4_F(vConds));
   b.RecordList(K4_F(vEffects));
 }
+template void cItemData::Describe(cLayoutBuilder&);
 
 void cItemData::Read(cRecordFile& file) {
-  cRecord::Read(file);
+  ReadDirect(*this, file);
   if (nScale < 1) nScale = 1;
   int sounds = DatabaseSize(eDatabase::Sound);
   if (sounds >= 0 && (nSound < 0 || nSound >= sounds)) nSound = 0;

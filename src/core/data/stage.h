@@ -56,7 +56,8 @@ class cBlockData : public cRecordOf<cBlockData> {
   cInheritFlags vInherit = cInheritFlags(kInheritFlags, 0);
   cGuardedVector<cFlowCond> vConds;
 
-  void Describe(cLayoutBuilder& b);
+  template <class B>
+  void Describe(B& b);
   void Read(cRecordFile& file) override;
   void SetNone();   // the "none" definition of palette entry 0
 };
@@ -122,7 +123,8 @@ class cCharaData : public cRecordOf<cCharaData> {
   cGuardedVector<cFlowCond> vConds;
   cGuardedVector<cFlow> vFlows;
 
-  void Describe(cLayoutBuilder& b);
+  template <class B>
+  void Describe(B& b);
   void Read(cRecordFile& file) override;
   void SetNone();
 };
@@ -150,7 +152,8 @@ class cItemData : public cRecordOf<cItemData> {
   cGuardedVector<cFlowCond> vConds;
   cGuardedVector<cCommand> vEffects;
 
-  void Describe(cLayoutBuilder& b);
+  template <class B>
+  void Describe(B& b);
   void Read(cRecordFile& file) override;
   void SetNone();
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "data/record_direct.h"
+
 namespace k4 {
 
 int g_bKeepDebugFlows = 0;
@@ -14,7 +16,8 @@ bool Before(uint32_t v) { return g_dwFileVersion < v; }
 
 // --- cFlowCond ---------------------------------------------------------------
 
-void cFlowCond::Describe(cLayoutBuilder& b) {
+template <class B>
+void cFlowCond::Describe(B& b) {
   b.Field(K4_F(nKind));
   b.Field(K4_F(nValue));
   b.Field(K4_F(nRandLow), 110);
@@ -33,9 +36,10 @@ void cFlowCond::Describe(cLayoutBuilder& b) {
   b.Field(K4_F(bPercent), 110);
   b.Field(K4_F(nShape));
 }
+template void cFlowCond::Describe(cLayoutBuilder&);
 
 void cFlowCond::Read(cRecordFile& file) {
-  cRecord::Read(file);
+  ReadDirect(*this, file);
   if (g_dwFileVersion >= DATA_VERSION) return;
   if (Before(160) && nKind >= 5) nKind = static_cast<uint8_t>(nKind + 2);
   if (Before(161) && nKind == 6 && nItem == 2) nOperator = nOperator == 0 ? 1 : (nOperator == 1 ? 0 : nOperator);
@@ -53,7 +57,8 @@ void cFlowCond::Read(cRecordFile& file) {
 
 // --- cFlowKey ----------------------------------------------------------------
 
-void cFlowKey::Describe(cLayoutBuilder& b) {
+template <class B>
+void cFlowKey::Describe(B& b) {
   b.Field(K4_F(bRelative));
   b.Field(K4_F(nMinFrames));
   b.Field(K4_F(nMaxFrames));
@@ -61,10 +66,14 @@ void cFlowKey::Describe(cLayoutBuilder& b) {
   b.Field(K4_F(nLogic));
   b.PodList(K4_F(vKeys));
 }
+template void cFlowKey::Describe(cLayoutBuilder&);
+
+void cFlowKey::Read(cRecordFile& file) { ReadDirect(*this, file); }
 
 // --- cEdMove -----------------------------------------------------------------
 
-void cEdMove::Describe(cLayoutBuilder& b) {
+template <class B>
+void cEdMove::Describe(B& b) {
   b.Field(K4_F(nPosMode));
   b.Field(K4_F(nDirection));
   b.Field(K4_F(nAngleBase));
@@ -98,9 +107,10 @@ void cEdMove::Describe(cLayoutBuilder& b) {
   b.Field(K4_F(dBraking));
   b.Field(K4_F(bKeepAnime), 162);
 }
+template void cEdMove::Describe(cLayoutBuilder&);
 
 void cEdMove::Read(cRecordFile& file) {
-  cRecord::Read(file);
+  ReadDirect(*this, file);
   if (g_dwFileVersion >= DATA_VERSION) return;
   if (Before(158)) bMirrorAngle = 0;
   if (Before(159)) nDistanceUnit = 0;
@@ -109,7 +119,8 @@ void cEdMove::Read(cRecordFile& file) {
 
 // --- cEdShot -----------------------------------------------------------------
 
-void cEdShot::Describe(cLayoutBuilder& b) {
+template <class B>
+void cEdShot::Describe(B& b) {
   b.Field(K4_F(nS01));
   b.Field(K4_F(nS02));
   b.Field(K4_F(nS03));
@@ -171,6 +182,9 @@ void cEdShot::Describe(cLayoutBuilder& b) {
   b.Field(K4_F(nS59));
   b.Field(K4_F(nS60));
 }
+template void cEdShot::Describe(cLayoutBuilder&);
+
+void cEdShot::Read(cRecordFile& file) { ReadDirect(*this, file); }
 
 // --- cCommand ----------------------------------------------------------------
 
@@ -181,7 +195,8 @@ cCommand::cCommand(cCommand&&) noexcept = default;
 cCommand& cCommand::operator=(cCommand&&) noexcept = default;
 cCommand::~cCommand() = default;
 
-void cCommand::Describe(cLayoutBuilder& b) {
+template <class B>
+void cCommand::Describe(B& b) {
   b.Field(K4_F(bItemFlag));
   b.Field(K4_F(nKind));
   b.Field(K4_F(nDurationBase));
@@ -196,6 +211,7 @@ void cCommand::Describe(cLayoutBuilder& b) {
   b.RecordList(K4_F(vFlows));
   b.PodList(K4_F(vParams));
 }
+template void cCommand::Describe(cLayoutBuilder&);
 
 namespace {
 
@@ -218,7 +234,7 @@ void ShiftStatusOperation(cCommandParams& p, int threshold) {
 }  // namespace
 
 void cCommand::Read(cRecordFile& file) {
-  cRecord::Read(file);
+  ReadDirect(*this, file);
   if (!vFlows.empty()) RemoveDebugFlows(vFlows);
   if (g_dwFileVersion >= DATA_VERSION) return;
   auto& v = vParams.raw();
@@ -266,7 +282,8 @@ void cCommand::Read(cRecordFile& file) {
 
 // --- cFlow -------------------------------------------------------------------
 
-void cFlow::Describe(cLayoutBuilder& b) {
+template <class B>
+void cFlow::Describe(B& b) {
   b.Field(K4_F(nID));
   b.Field(K4_F(nGroup));
   b.Field(K4_F(bDebug));
@@ -280,9 +297,10 @@ void cFlow::Describe(cLayoutBuilder& b) {
   b.RecordList(K4_F(vKeys));
   b.RecordList(K4_F(vCommands));
 }
+template void cFlow::Describe(cLayoutBuilder&);
 
 void cFlow::Read(cRecordFile& file) {
-  cRecord::Read(file);
+  ReadDirect(*this, file);
   if (g_dwFileVersion < DATA_VERSION) {
     if (Before(132) && nTrigger > 10) ++nTrigger;
     if (Before(163) && nTrigger != 0) nGroup = 0;

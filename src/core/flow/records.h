@@ -59,7 +59,8 @@ class cFlowCond : public cRecordOf<cFlowCond> {
   uint8_t bPercent = 0;
   uint8_t nShape = 0;
 
-  void Describe(cLayoutBuilder& b);
+  template <class B>
+  void Describe(B& b);
   void Read(cRecordFile& file) override;
 };
 
@@ -74,7 +75,9 @@ class cFlowKey : public cRecordOf<cFlowKey> {
   uint8_t nLogic = 0;                 // 0 all, 1 one or more, 2 exactly one
   cGuardedSmallVector<uint8_t, 24> vKeys;  // per key: 0 not examined, 1 held, 2 released
 
-  void Describe(cLayoutBuilder& b);
+  template <class B>
+  void Describe(B& b);
+  void Read(cRecordFile& file) override;
 };
 
 // Movement sub-record of a command.
@@ -114,7 +117,8 @@ class cEdMove : public cRecordOf<cEdMove> {
   double dBraking = 1.0;
   uint8_t bKeepAnime = 0;       // from 162
 
-  void Describe(cLayoutBuilder& b);
+  template <class B>
+  void Describe(B& b);
   void Read(cRecordFile& file) override;
 };
 
@@ -154,7 +158,9 @@ class cEdShot : public cRecordOf<cEdShot> {
   int16_t nS57 = 0;
   uint8_t nS58 = 0, nS59 = 0, nS60 = 0;
 
-  void Describe(cLayoutBuilder& b);
+  template <class B>
+  void Describe(B& b);
+  void Read(cRecordFile& file) override;
 };
 
 // The parameters of a command; the common kinds need no more than the ones held
@@ -189,7 +195,8 @@ class cCommand : public cRecordOf<cCommand> {
   cCommand& operator=(cCommand&&) noexcept;
   ~cCommand() override;
 
-  void Describe(cLayoutBuilder& b);
+  template <class B>
+  void Describe(B& b);
   void Read(cRecordFile& file) override;
 };
 
@@ -209,7 +216,8 @@ class cFlow : public cRecordOf<cFlow> {
   cGuardedVector<cFlowKey> vKeys;
   cGuardedVector<cCommand> vCommands;
 
-  void Describe(cLayoutBuilder& b);
+  template <class B>
+  void Describe(B& b);
   void Read(cRecordFile& file) override;
 };
 
