@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "app/log.h"
 #include "data/path.h"
@@ -118,34 +121,100 @@ void PodListShort(cRecordFile& file, const cRecord& self, const char* name, uint
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
+// cBlockCache
+
+namespace {
+struct cKeptBlocks {
+  std::mutex mutex;
+  std::vector<std::pair<char*, size_t>> blocks;
+  size_t bytes = 0;
+};
+// Never destroyed: pools may be freed by static destructors at exit.
+cKeptBlocks& Kept() {
+  static cKeptBlocks* kept = new cKeptBlocks;
+  return *kept;
+}
+}  // namespace
+
+char* cBlockCache::Take(size_t bytes, size_t& size) {
+  cKeptBlocks& k = Kept();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  // The smallest block that fits; the most recently kept among equals (its
+  // memory is the likeliest to be in the caches still).
+  size_t best = k.blocks.size();
+  for (size_t i = k.blocks.size(); i-- > 0;) {
+    size_t n = k.blocks[i].second;
+    if (n >= bytes && n / 2 <= bytes && (best == k.blocks.size() || n < k.blocks[best].second)) {
+      best = i;
+      if (n == bytes) break;
+    }
+  }
+  if (best == k.blocks.size()) return nullptr;
+  char* p = k.blocks[best].first;
+  size = k.blocks[best].second;
+  k.bytes -= size;
+  k.blocks.erase(k.blocks.begin() + static_cast<std::ptrdiff_t>(best));
+  return p;
+}
+
+void cBlockCache::Give(char* block, size_t size) {
+  if (!block) return;
+  cKeptBlocks& k = Kept();
+  {
+    std::lock_guard<std::mutex> lock(k.mutex);
+    if (k.bytes + size <= kMaxBytes) {
+      k.blocks.emplace_back(block, size);
+      k.bytes += size;
+      return;
+    }
+  }
+  ::operator delete(block);
+}
+
+char* cBlockCache::TakeOrNew(size_t bytes, size_t& size) {
+  if (char* p = Take(bytes, size)) return p;
+  size = bytes;
+  return static_cast<char*>(::operator new(bytes));
+}
+
+size_t cBlockCache::KeptBytes() {
+  cKeptBlocks& k = Kept();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  return k.bytes;
+}
+
+void cBlockCache::Release() {
+  cKeptBlocks& k = Kept();
+  std::vector<std::pair<char*, size_t>> blocks;
+  {
+    std::lock_guard<std::mutex> lock(k.mutex);
+    blocks.swap(k.blocks);
+    k.bytes = 0;
+  }
+  for (auto& b : blocks) ::operator delete(b.first);
+}
+
+// ---------------------------------------------------------------------------
 // cRecordPool
 
 cRecordPool* cRecordPool::Create() { return new cRecordPool(); }
 
 cRecordPool::~cRecordPool() {
-  for (const cBlock& b : m_blocks) ::operator delete(b.begin);
+  for (const cBlock& b : m_blocks) cBlockCache::Give(b.begin, static_cast<size_t>(b.end - b.begin));
 }
 
-void* cRecordPool::Allocate(size_t bytes, size_t align) {
-  auto fits = [&](char* p) {
-    uintptr_t a = (reinterpret_cast<uintptr_t>(p) + align - 1) & ~(uintptr_t{align} - 1);
-    return a + bytes <= reinterpret_cast<uintptr_t>(m_end) ? reinterpret_cast<char*>(a) : nullptr;
-  };
-  char* p = m_cur ? fits(m_cur) : nullptr;
-  if (!p) {
-    // operator new gives memory aligned for every object type.
-    size_t size = std::max(kBlockBytes, bytes);
-    m_blocks.reserve(m_blocks.size() + 1);
-    char* block = static_cast<char*>(::operator new(size));
-    auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), block,
-                               [](const char* q, const cBlock& b) { return std::less<const char*>()(q, b.begin); });
-    m_blocks.insert(at, cBlock{block, block + size});
-    m_cur = block;
-    m_end = block + size;
-    p = block;
-  }
-  m_cur = p + bytes;
-  return p;
+void* cRecordPool::AllocateInNewBlock(size_t bytes) {
+  // operator new gives memory aligned for every object type, and so do the
+  // kept blocks (they came from it).
+  size_t size = std::max(kBlockBytes, bytes);
+  m_blocks.reserve(m_blocks.size() + 1);
+  char* block = cBlockCache::TakeOrNew(size, size);
+  auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), block,
+                             [](const char* q, const cBlock& b) { return std::less<const char*>()(q, b.begin); });
+  m_blocks.insert(at, cBlock{block, block + size});
+  m_cur = block + bytes;
+  m_end = block + size;
+  return block;
 }
 
 void cRecordPool::ReleaseShared() {
@@ -224,7 +293,7 @@ cRecordFile* OpenRecordFile(const char* path) {
     if (size > 0) {
       // The size is known: one read straight into a buffer that is not filled
       // with zeros first. Whatever follows (a file that grew) is read below.
-      f->m_buf = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+      f->m_buf = cCachedBuffer(static_cast<size_t>(size));
       have = std::fread(f->m_buf.get(), 1, static_cast<size_t>(size), fp);
     }
   }

@@ -61,6 +61,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/guarded.h"
@@ -276,6 +277,58 @@ class cLayoutBuilder {
 };
 
 // ---------------------------------------------------------------------------
+// Kept memory blocks
+
+// The blocks of freed pools and the buffers of closed files are kept (up to a
+// limit) and given to the next pool or file that needs a block of about their
+// size: a stage loaded again, or the next one, reuses memory the system has
+// already mapped instead of touching fresh pages. Any thread.
+class cBlockCache {
+ public:
+  static constexpr size_t kMaxBytes = size_t{64} << 20;
+  // A kept block of at least `bytes` (and not over twice that); its size in
+  // `size`. Null when none fits.
+  static char* Take(size_t bytes, size_t& size);
+  // Keeps a block of `size` bytes, or frees it when the limit would be passed.
+  // The block was allocated with ::operator new.
+  static void Give(char* block, size_t size);
+  // A block from the cache, or a new one of exactly `bytes`.
+  static char* TakeOrNew(size_t bytes, size_t& size);
+  static size_t KeptBytes();
+  // Frees every kept block (tests, and a player that wants its memory back).
+  static void Release();
+};
+
+// A buffer taken from the block cache and given back when it goes.
+class cCachedBuffer {
+ public:
+  cCachedBuffer() = default;
+  explicit cCachedBuffer(size_t bytes) { m_p = cBlockCache::TakeOrNew(bytes, m_size); }
+  cCachedBuffer(const cCachedBuffer&) = delete;
+  cCachedBuffer& operator=(const cCachedBuffer&) = delete;
+  ~cCachedBuffer() { reset(); }
+  char* get() const { return m_p; }
+  explicit operator bool() const { return m_p != nullptr; }
+  void reset() {
+    if (m_p) cBlockCache::Give(m_p, m_size);
+    m_p = nullptr;
+    m_size = 0;
+  }
+  cCachedBuffer& operator=(cCachedBuffer&& o) noexcept {
+    if (this != &o) {
+      reset();
+      m_p = o.m_p, m_size = o.m_size;
+      o.m_p = nullptr, o.m_size = 0;
+    }
+    return *this;
+  }
+
+ private:
+  char* m_p = nullptr;
+  size_t m_size = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Sub-record pool
 
 // Memory for the optional sub-records and the nested record lists of one file
@@ -300,7 +353,14 @@ class cRecordPool {
     else ReleaseShared();
   }
   // Reading thread only, while open. Never null (throws std::bad_alloc like operator new).
-  void* Allocate(size_t bytes, size_t align);
+  void* Allocate(size_t bytes, size_t align) {
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(m_cur) + align - 1) & ~(uintptr_t{align} - 1);
+    if (m_cur && at + bytes <= reinterpret_cast<uintptr_t>(m_end)) {
+      m_cur = reinterpret_cast<char*>(at) + bytes;
+      return reinterpret_cast<char*>(at);
+    }
+    return AllocateInNewBlock(bytes);
+  }
   bool Open() const { return m_bOpen; }
   // The file is closed: nothing more is cut from the pool.
   void Close() {
@@ -315,6 +375,7 @@ class cRecordPool {
   cRecordPool() = default;
   ~cRecordPool();
   void ReleaseShared();
+  void* AllocateInNewBlock(size_t bytes);
   static constexpr size_t kBlockBytes = 64 * 1024;
   struct cBlock {
     char* begin;
@@ -343,6 +404,17 @@ struct cPoolAllocator {
     return static_cast<T*>(p);
   }
   void deallocate(T*, size_t) { pool->Release(); }
+  // Records are default-initialised: every member has its initialiser, so
+  // value-initialisation would only clear the memory before the constructor
+  // sets every member again.
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
   template <class U>
   bool operator==(const cPoolAllocator<U>& o) const { return pool == o.pool; }
 };
@@ -400,6 +472,17 @@ class cListAllocator {
   void deallocate(T* p, size_t n) {
     // Pool memory goes with the pool.
     if (!m_pool || !m_pool->Owns(p)) std::allocator<T>().deallocate(p, n);
+  }
+  // Records are default-initialised: every member has its initialiser, so
+  // value-initialisation would only clear the memory before the constructor
+  // sets every member again.
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
   }
   template <class U>
   bool operator==(const cListAllocator<U>& o) const { return m_pool == o.Pool(); }
@@ -499,7 +582,7 @@ class cRecordFile {
   // Reading: the bytes are m_size bytes at m_data, held by m_buf (a file read
   // in one go, never zero-filled first) or by m_bytes. Writing: m_bytes.
   void UseBytes(const char* data, size_t size) { m_data = data, m_size = size, m_pos = 0; }
-  std::unique_ptr<char[]> m_buf;
+  cCachedBuffer m_buf;
   std::string m_bytes;
   const char* m_data = "";
   size_t m_size = 0;
@@ -703,7 +786,7 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
 void StringPastEnd(cRecordFile& file, const char* cls, uint32_t len);
 // Reads one string of a body (uint32 L counting the NUL, then L bytes); false
 // when the file has ended. The text stops at the first NUL.
-inline bool ReadString(cRecordFile& file, std::string& str, const char* cls) {
+[[gnu::always_inline]] inline bool ReadString(cRecordFile& file, std::string& str, const char* cls) {
   uint32_t len = 0;
   if (!file.GetU32(len)) return false;
   if (len <= 1) {
@@ -783,7 +866,7 @@ struct cPodOps {
   static size_t Size(const void* m) { return static_cast<const V*>(m)->size(); }
   static void Resize(void* m, size_t n) { static_cast<V*>(m)->resize(n); }
   static void* Data(void* m) { return static_cast<V*>(m)->data(); }
-  static void Assign(void* m, const char* src, size_t n) {
+  [[gnu::always_inline]] static void Assign(void* m, const char* src, size_t n) {
     auto* v = static_cast<V*>(m);
     auto& raw = [&]() -> auto& {
       if constexpr (requires { v->raw(); }) return v->raw(); else return *v;
@@ -792,7 +875,7 @@ struct cPodOps {
     detail::CopyBytes(reinterpret_cast<char*>(raw.data()), src, n * sizeof(T));
   }
   // uint32 n and n elements; a count beyond the file takes what is there.
-  static void ReadMember(const cRecord& self, V& m, const char* name, cRecordFile& file) {
+  [[gnu::always_inline]] static void ReadMember(const cRecord& self, V& m, const char* name, cRecordFile& file) {
     uint32_t n = 0;
     if (!file.GetU32(n)) return;
     if (n > file.Left() / sizeof(T)) return ReadPastEnd(self, m, name, file, n);
@@ -841,7 +924,11 @@ struct cListOps {
     using Storage = std::remove_reference_t<decltype(raw)>;
     if constexpr (std::is_same_v<typename Storage::allocator_type, cListAllocator<typename Storage::value_type>>) {
       // A list that owns no memory yet takes its elements from the file's pool.
-      if (n > have && raw.capacity() == 0) raw = Storage(cListAllocator<typename Storage::value_type>(&file.Pool()));
+      // (Made again in place: an empty list that owns no memory holds nothing to free.)
+      if (n > have && raw.capacity() == 0) {
+        std::destroy_at(&raw);
+        std::construct_at(&raw, cListAllocator<typename Storage::value_type>(&file.Pool()));
+      }
     }
     if (n > have) raw.reserve(have + std::min<size_t>(n - have, file.Left() / minBytes));
     for (size_t i = 0; i < n; ++i) {
@@ -857,7 +944,8 @@ struct cListOps {
       if (!detail::ReadElement(raw[i], file, prefixed)) break;
     }
   }
-  static void ReadMember(const cRecord& self, V& m, const char* name, bool prefixed, cRecordFile& file) {
+  [[gnu::always_inline]] static void ReadMember(const cRecord& self, V& m, const char* name, bool prefixed,
+                                                cRecordFile& file) {
     uint32_t n = 0;
     if (!file.GetU32(n)) return;
     if (n == 0 && m.size() == 0) return;  // the common empty list
@@ -884,7 +972,7 @@ struct cOptOps {
   static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {
     ReadMember(*static_cast<P*>(self.TailData(s)), file);
   }
-  static void ReadMember(P& p, cRecordFile& file) {
+  [[gnu::always_inline]] static void ReadMember(P& p, cRecordFile& file) {
     uint32_t flag = 0;
     if (!file.GetU32(flag)) return;
     if (flag == 0) {

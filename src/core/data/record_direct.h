@@ -122,7 +122,7 @@ inline uint32_t U32At(const char* p) {
 
 // Reads the body of `self` (fields, strings, tail items) as cRecord::Read does.
 template <class T>
-void ReadDirect(T& self, cRecordFile& file) {
+[[gnu::flatten]] void ReadDirect(T& self, cRecordFile& file) {
   cRecord& base = self;
   if (g_bTableReader) return base.cRecord::Read(file);
   const uint32_t version = g_dwFileVersion;

@@ -13,6 +13,15 @@ namespace k4 {
 
 constexpr uint32_t STAGE_TRAILER = 123456789;
 
+class cBlockData;
+class cCharaData;
+class cItemData;
+// The palettes and placed objects read from a file take their memory from the
+// file's pool too (see cListAllocator).
+template <> struct cGuardedStorage<cBlockData> : cPooledStorage<cBlockData> {};
+template <> struct cGuardedStorage<cCharaData> : cPooledStorage<cCharaData> {};
+template <> struct cGuardedStorage<cItemData> : cPooledStorage<cItemData> {};
+
 // The inherit flags of a block, chara or item: which attribute groups come from
 // the template. Held inside the record (37 flags at most in current files).
 using cInheritFlags = cGuardedSmallVector<uint8_t, 40>;

@@ -188,7 +188,6 @@ void cEdShot::Read(cRecordFile& file) { ReadDirect(*this, file); }
 
 // --- cCommand ----------------------------------------------------------------
 
-cCommand::cCommand() = default;
 cCommand::cCommand(const cCommand&) = default;
 cCommand& cCommand::operator=(const cCommand&) = default;
 cCommand::cCommand(cCommand&&) noexcept = default;

@@ -221,6 +221,9 @@ class cFlow : public cRecordOf<cFlow> {
   void Read(cRecordFile& file) override;
 };
 
+// Here, where cFlow is complete: a command is made for every one read.
+inline cCommand::cCommand() = default;
+
 // Drops the debug flows of a list just read (unless g_bKeepDebugFlows).
 void RemoveDebugFlows(cGuardedVector<cFlow>& flows);
 
