@@ -416,6 +416,49 @@ TEST_F(RecordTest, PooledListsOutliveTheFileThroughCopiesMovesAndGrowth) {
   }
 }
 
+// Freed blocks go back to the next user of about their size, up to the limit.
+TEST_F(RecordTest, KeptBlocksGoToTheNextUserOfTheirSize) {
+  cBlockCache::Release();
+  size_t size = 0;
+  char* a = cBlockCache::TakeOrNew(100000, size);
+  EXPECT_EQ(size, 100000u);
+  cBlockCache::Give(a, size);
+  EXPECT_EQ(cBlockCache::KeptBytes(), 100000u);
+  EXPECT_EQ(cBlockCache::Take(100001, size), nullptr) << "too small";
+  EXPECT_EQ(cBlockCache::Take(49999, size), nullptr) << "over twice the size asked for";
+  EXPECT_EQ(cBlockCache::Take(60000, size), a);
+  EXPECT_EQ(size, 100000u);
+  EXPECT_EQ(cBlockCache::KeptBytes(), 0u);
+  // The limit: a block that would pass it is freed instead.
+  char* big = cBlockCache::TakeOrNew(cBlockCache::kMaxBytes, size);
+  cBlockCache::Give(big, size);
+  cBlockCache::Give(a, 100000);
+  EXPECT_EQ(cBlockCache::KeptBytes(), cBlockCache::kMaxBytes);
+  cBlockCache::Release();
+  EXPECT_EQ(cBlockCache::KeptBytes(), 0u);
+  // A file read twice: the second read takes the first one's buffer and pool.
+  cPooledSample t;
+  t.vChildren.resize(3);
+  std::string bytes = t.WriteToBytes();
+  std::string path = (std::filesystem::temp_directory_path() / ("k4_kept_" + std::to_string(getpid()))).string();
+  ASSERT_TRUE(t.SaveToFile(path.c_str()));
+  {
+    cPooledSample r;
+    ASSERT_TRUE(r.LoadFromFile(path.c_str()));
+  }
+  size_t kept = cBlockCache::KeptBytes();
+  EXPECT_GT(kept, bytes.size()) << "the buffer and the pool's block are kept";
+  {
+    cPooledSample r;
+    ASSERT_TRUE(r.LoadFromFile(path.c_str()));
+    EXPECT_LT(cBlockCache::KeptBytes(), kept) << "and taken again";
+    EXPECT_EQ(r.WriteToBytes(), bytes);
+  }
+  EXPECT_EQ(cBlockCache::KeptBytes(), kept);
+  std::filesystem::remove(path);
+  cBlockCache::Release();
+}
+
 TEST_F(RecordTest, LoadAndSaveThroughFiles) {
   auto dir = std::filesystem::temp_directory_path() / ("k4_record_files_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(dir);

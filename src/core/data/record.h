@@ -29,6 +29,9 @@
 //     void Read(cRecordFile& f) override { cRecord::Read(f); /* fix-ups */ }
 //   };
 //
+// A class whose stage files hold many of it can also have a reader made from
+// its Describe at compile time (record_direct.h); it reads the same bytes.
+//
 // Describe is called once per class; the layout it produces holds member
 // offsets, so records copy and move with the ordinary C++ operations and the
 // tables always describe the object they belong to. Setup(version) selects the
