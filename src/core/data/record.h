@@ -392,10 +392,24 @@ class cRecordPool {
   bool m_bOpen = true;
 };
 
+// Construction of the records in pool memory: default-initialised, as every
+// member has its own initialiser (value-initialisation would only clear the
+// memory before the constructor sets every member again).
+struct cRecordConstruct {
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
+};
+
 // Allocator of shared sub-records in a pool (std::allocate_shared): each
 // allocation holds a pool reference until it is given back.
 template <class T>
-struct cPoolAllocator {
+struct cPoolAllocator : cRecordConstruct {
   using value_type = T;
   cRecordPool* pool;
   explicit cPoolAllocator(cRecordPool* p) : pool(p) {}
@@ -407,17 +421,6 @@ struct cPoolAllocator {
     return static_cast<T*>(p);
   }
   void deallocate(T*, size_t) { pool->Release(); }
-  // Records are default-initialised: every member has its initialiser, so
-  // value-initialisation would only clear the memory before the constructor
-  // sets every member again.
-  template <class U>
-  void construct(U* p) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
-  }
   template <class U>
   bool operator==(const cPoolAllocator<U>& o) const { return pool == o.pool; }
 };
@@ -430,7 +433,7 @@ struct cPoolAllocator {
 // every list that may hold its memory. The allocator moves and swaps along with
 // the list's memory; a copy of a list is made on the heap.
 template <class T>
-class cListAllocator {
+class cListAllocator : public cRecordConstruct {
  public:
   using value_type = T;
   using propagate_on_container_move_assignment = std::true_type;
@@ -475,17 +478,6 @@ class cListAllocator {
   void deallocate(T* p, size_t n) {
     // Pool memory goes with the pool.
     if (!m_pool || !m_pool->Owns(p)) std::allocator<T>().deallocate(p, n);
-  }
-  // Records are default-initialised: every member has its initialiser, so
-  // value-initialisation would only clear the memory before the constructor
-  // sets every member again.
-  template <class U>
-  void construct(U* p) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
   }
   template <class U>
   bool operator==(const cListAllocator<U>& o) const { return m_pool == o.Pool(); }
