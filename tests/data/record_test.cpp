@@ -436,6 +436,10 @@ TEST_F(RecordTest, KeptBlocksGoToTheNextUserOfTheirSize) {
   EXPECT_EQ(cBlockCache::KeptBytes(), cBlockCache::kMaxBytes);
   cBlockCache::Release();
   EXPECT_EQ(cBlockCache::KeptBytes(), 0u);
+  // Small blocks are left to the heap.
+  char* small = cBlockCache::TakeOrNew(cBlockCache::kMinBlock - 1, size);
+  cBlockCache::Give(small, size);
+  EXPECT_EQ(cBlockCache::KeptBytes(), 0u);
   // A file read twice: the second read takes the first one's buffer and pool.
   cPooledSample t;
   t.vChildren.resize(3);
@@ -447,7 +451,7 @@ TEST_F(RecordTest, KeptBlocksGoToTheNextUserOfTheirSize) {
     ASSERT_TRUE(r.LoadFromFile(path.c_str()));
   }
   size_t kept = cBlockCache::KeptBytes();
-  EXPECT_GT(kept, bytes.size()) << "the buffer and the pool's block are kept";
+  EXPECT_GE(kept, cBlockCache::kMinBlock) << "the pool's block is kept";
   {
     cPooledSample r;
     ASSERT_TRUE(r.LoadFromFile(path.c_str()));

@@ -137,6 +137,7 @@ cKeptBlocks& Kept() {
 }  // namespace
 
 char* cBlockCache::Take(size_t bytes, size_t& size) {
+  if (bytes < kMinBlock / 2) return nullptr;  // no kept block is small enough
   cKeptBlocks& k = Kept();
   std::lock_guard<std::mutex> lock(k.mutex);
   // The smallest block that fits; the most recently kept among equals (its
@@ -160,9 +161,9 @@ char* cBlockCache::Take(size_t bytes, size_t& size) {
 void cBlockCache::Give(char* block, size_t size) {
   if (!block) return;
   cKeptBlocks& k = Kept();
-  {
+  if (size >= kMinBlock) {
     std::lock_guard<std::mutex> lock(k.mutex);
-    if (k.bytes + size <= kMaxBytes) {
+    if (k.bytes + size <= kMaxBytes && k.blocks.size() < kMaxBlocks) {
       k.blocks.emplace_back(block, size);
       k.bytes += size;
       return;

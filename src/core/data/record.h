@@ -289,11 +289,13 @@ class cLayoutBuilder {
 class cBlockCache {
  public:
   static constexpr size_t kMaxBytes = size_t{64} << 20;
+  static constexpr size_t kMinBlock = 64 * 1024;  // smaller blocks are not kept
+  static constexpr size_t kMaxBlocks = 4096;
   // A kept block of at least `bytes` (and not over twice that); its size in
   // `size`. Null when none fits.
   static char* Take(size_t bytes, size_t& size);
-  // Keeps a block of `size` bytes, or frees it when the limit would be passed.
-  // The block was allocated with ::operator new.
+  // Keeps a block of `size` bytes, or frees it when it is small or the limits
+  // would be passed. The block was allocated with ::operator new.
   static void Give(char* block, size_t size);
   // A block from the cache, or a new one of exactly `bytes`.
   static char* TakeOrNew(size_t bytes, size_t& size);
@@ -358,7 +360,8 @@ class cRecordPool {
   // Reading thread only, while open. Never null (throws std::bad_alloc like operator new).
   void* Allocate(size_t bytes, size_t align) {
     const uintptr_t at = (reinterpret_cast<uintptr_t>(m_cur) + align - 1) & ~(uintptr_t{align} - 1);
-    if (m_cur && at + bytes <= reinterpret_cast<uintptr_t>(m_end)) {
+    const uintptr_t end = reinterpret_cast<uintptr_t>(m_end);
+    if (m_cur && at <= end && bytes <= end - at) {
       m_cur = reinterpret_cast<char*>(at) + bytes;
       return reinterpret_cast<char*>(at);
     }
