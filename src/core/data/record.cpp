@@ -58,6 +58,35 @@ void StripCR(std::string& s) {
   s.swap(out);
 }
 
+// Reads `count` entries of a body through `table`; `read` reads one and says
+// whether to go on. More entries than the class registered: the guarded table
+// access reports once, requests the close and falls back to entry 0.
+template <class E, class F>
+void ReadEntries(cRecordFile& file, const std::vector<E>& table, uint32_t count, const char* cls, const char* what,
+                 F read) {
+  const int n = static_cast<int>(table.size());
+  bool reported = false;
+  for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
+    const E* e;
+    if (i < static_cast<uint32_t>(n)) {
+      e = &table[i];
+    } else {
+      if (!reported) {
+        GuardFault('V', i, n, static_cast<long long>(sizeof(E)));
+        file.NoteProblem(StrPrintf("%s: %u %s in the file, %d known", cls, count, what, n));
+        reported = true;
+      }
+      if (n == 0) {
+        file.SetFault(StrPrintf("%s: %u %s in the file, none known", cls, count, what));
+        break;
+      }
+      e = &table[0];
+    }
+    if (!read(*e)) break;
+  }
+  if (reported) file.SetFault(file.Problem(), false);
+}
+
 }  // namespace
 
 const cTailOps* InlineOps() { return &g_inlineOps; }
@@ -391,56 +420,18 @@ void cRecord::ReadFields(cRecordFile& file) {
     return;
   }
   if (file.Stopped()) return;
-  const int n = static_cast<int>(L.fields.size());
-  bool reported = false;
-  for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
-    const RECFIELD* f;
-    if (i < static_cast<uint32_t>(n)) {
-      f = &L.fields[i];
-    } else {
-      // More entries than this class registered: the guarded table access
-      // reports once, requests the close and falls back to entry 0.
-      if (!reported) {
-        GuardFault('V', i, n, static_cast<long long>(sizeof(RECFIELD)));
-        file.NoteProblem(StrPrintf("%s: %u fields in the file, %d known", L.szClass, count, n));
-        reported = true;
-      }
-      if (n == 0) {
-        file.SetFault(StrPrintf("%s: %u fields in the file, none known", L.szClass, count));
-        break;
-      }
-      f = &L.fields[0];
-    }
-    file.Get(FieldData(*f), static_cast<size_t>(f->nCount) * f->nSize);
-  }
-  if (reported) file.SetFault(file.Problem(), false);
+  ReadEntries(file, L.fields, count, L.szClass, "fields", [&](const RECFIELD& f) {
+    file.Get(FieldData(f), static_cast<size_t>(f.nCount) * f.nSize);
+    return true;
+  });
 }
 
 void cRecord::ReadStrings(cRecordFile& file) {
   const cRecordLayout& L = *m_pLayout;
   uint32_t count = 0;
   if (!file.GetU32(count)) return;
-  const int n = static_cast<int>(L.strings.size());
-  bool reported = false;
-  for (uint32_t i = 0; i < count && !file.Stopped(); ++i) {
-    const RECSTRING* s;
-    if (i < static_cast<uint32_t>(n)) {
-      s = &L.strings[i];
-    } else {
-      if (!reported) {
-        GuardFault('V', i, n, static_cast<long long>(sizeof(RECSTRING)));
-        file.NoteProblem(StrPrintf("%s: %u strings in the file, %d known", L.szClass, count, n));
-        reported = true;
-      }
-      if (n == 0) {
-        file.SetFault(StrPrintf("%s: %u strings in the file, none known", L.szClass, count));
-        break;
-      }
-      s = &L.strings[0];
-    }
-    if (!detail::ReadString(file, StringRef(*s), L.szClass)) break;
-  }
-  if (reported) file.SetFault(file.Problem(), false);
+  ReadEntries(file, L.strings, count, L.szClass, "strings",
+              [&](const RECSTRING& s) { return detail::ReadString(file, StringRef(s), L.szClass); });
 }
 
 void cRecord::EndBody() {
