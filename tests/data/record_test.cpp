@@ -360,8 +360,9 @@ std::vector<int> Values(const cPooledSample::cChildren& v) {
 }
 
 TEST_F(RecordTest, PooledListsOutliveTheFileThroughCopiesMovesAndGrowth) {
-  // Enough lists to need several blocks of the file's pool.
-  constexpr int kCount = 2000;
+  // Enough lists to need several blocks of the file's pool, the later ones of
+  // the large kind.
+  constexpr int kCount = 20000;
   const cBytes file = PooledFile(kCount);
   {
     cPooledHolder h;

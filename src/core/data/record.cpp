@@ -4,8 +4,13 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "app/log.h"
 #include "data/path.h"
@@ -158,6 +163,23 @@ struct cKeptBlocks {
   std::vector<std::pair<char*, size_t>> blocks;
   size_t bytes = 0;
 };
+// Large blocks lie on huge-page boundaries and ask the system for huge pages:
+// a stage's records spread over megabytes, and with small pages most of a
+// load's time went to address translation.
+constexpr size_t kLargeBlock = size_t{2} << 20;
+char* NewBlock(size_t& size) {
+  if (size < kLargeBlock / 2) return static_cast<char*>(::operator new(size));
+  size = (size + kLargeBlock - 1) & ~(kLargeBlock - 1);
+  void* p = ::operator new(size, std::align_val_t{kLargeBlock});
+#ifdef MADV_HUGEPAGE
+  madvise(p, size, MADV_HUGEPAGE);
+#endif
+  return static_cast<char*>(p);
+}
+void FreeBlock(char* p, size_t size) {
+  if (size < kLargeBlock / 2) ::operator delete(p);
+  else ::operator delete(p, std::align_val_t{kLargeBlock});
+}
 // Never destroyed: pools may be freed by static destructors at exit.
 cKeptBlocks& Kept() {
   static cKeptBlocks* kept = new cKeptBlocks;
@@ -198,13 +220,13 @@ void cBlockCache::Give(char* block, size_t size) {
       return;
     }
   }
-  ::operator delete(block);
+  FreeBlock(block, size);
 }
 
 char* cBlockCache::TakeOrNew(size_t bytes, size_t& size) {
   if (char* p = Take(bytes, size)) return p;
   size = bytes;
-  return static_cast<char*>(::operator new(bytes));
+  return NewBlock(size);
 }
 
 size_t cBlockCache::KeptBytes() {
@@ -221,7 +243,7 @@ void cBlockCache::Release() {
     blocks.swap(k.blocks);
     k.bytes = 0;
   }
-  for (auto& b : blocks) ::operator delete(b.first);
+  for (auto& b : blocks) FreeBlock(b.first, b.second);
 }
 
 // ---------------------------------------------------------------------------
@@ -236,7 +258,8 @@ cRecordPool::~cRecordPool() {
 void* cRecordPool::AllocateInNewBlock(size_t bytes) {
   // operator new gives memory aligned for every object type, and so do the
   // kept blocks (they came from it).
-  size_t size = std::max(kBlockBytes, bytes);
+  size_t size = std::max(m_nextBlock, bytes);
+  m_nextBlock = std::min(m_nextBlock * 2, kMaxBlockBytes);
   m_blocks.reserve(m_blocks.size() + 1);
   char* block = cBlockCache::TakeOrNew(size, size);
   auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), block,

@@ -383,6 +383,7 @@ class cRecordPool {
   void ReleaseShared();
   void* AllocateInNewBlock(size_t bytes);
   static constexpr size_t kBlockBytes = 64 * 1024;
+  static constexpr size_t kMaxBlockBytes = size_t{4} << 20;
   struct cBlock {
     char* begin;
     char* end;
@@ -392,6 +393,7 @@ class cRecordPool {
   std::vector<cBlock> m_blocks;  // in address order
   char* m_cur = nullptr;
   char* m_end = nullptr;
+  size_t m_nextBlock = kBlockBytes;  // blocks grow as the pool does
   bool m_bOpen = true;
 };
 
