@@ -537,6 +537,9 @@ class cRecordFile {
   }
   // Unchecked access for readers that checked Left() first.
   const char* Cursor() const { return m_data + m_pos; }
+  const char* End() const { return m_data + m_size; }
+  // Moves the position to p, a place between Cursor() and End().
+  void MoveTo(const char* p) { m_pos = static_cast<size_t>(p - m_data); }
   void Advance(size_t n) { m_pos += n; }
   bool Skip(size_t n);
   size_t Left() const { return m_size - m_pos; }

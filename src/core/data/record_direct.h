@@ -67,15 +67,62 @@ struct cFieldPass : cDescribeIgnore {
   }
 };
 
+// The file's position kept in registers while a record's strings and tail are
+// read: the record's own members are written in between, and through them the
+// compiler would otherwise load the file's position again for every word. The
+// file sees the position again (Sync) before anything else reads from it, and
+// the cursor takes it back (Load) after.
+struct cCursor {
+  cRecordFile& file;
+  const char* p;
+  const char* end;
+  explicit cCursor(cRecordFile& f) : file(f), p(f.Cursor()), end(f.End()) {}
+  void Sync() { file.MoveTo(p); }
+  void Load() { p = file.Cursor(), end = file.End(); }
+  // The next word; false, with nothing read, when the file has stopped (a
+  // stopped file has no bytes left) or ends here (noted by the file).
+  [[gnu::always_inline]] bool Word(uint32_t& v) {
+    if (end - p >= 4) {
+      std::memcpy(&v, p, 4);
+      p += 4;
+      return true;
+    }
+    const int64_t r = SlowWord(file, p);
+    Load();
+    if (r < 0) return false;
+    v = static_cast<uint32_t>(r);
+    return true;
+  }
+  // (Takes the position by value: the cursor itself stays in registers.)
+  [[gnu::noinline]] static int64_t SlowWord(cRecordFile& f, const char* at) {
+    f.MoveTo(at);
+    uint32_t v = 0;
+    if (f.Stopped() || !f.GetU32(v)) return -1;
+    return v;
+  }
+};
+
 // The strings, once their count has matched.
 struct cStringPass : cDescribeIgnore {
-  cRecordFile& file;
+  cCursor& at;
   uint32_t version;
   const char* cls;
-  cStringPass(cRecordFile& f, uint32_t v, const char* c) : file(f), version(v), cls(c) {}
+  cStringPass(cCursor& c, uint32_t v, const char* k) : at(c), version(v), cls(k) {}
   void String(const char*, std::string& member, uint32_t since = 0) {
-    if (version < since || file.Stopped()) return;
-    ReadString(file, member, cls);
+    if (version < since) return;
+    uint32_t len;
+    if (!at.Word(len)) return;
+    if (len <= 1) {
+      // 1 is the empty string; 0 is never written and read as empty too.
+      member.clear();
+    } else if (len <= static_cast<size_t>(at.end - at.p)) {
+      member.assign(at.p, strnlen(at.p, len));
+      at.p += len;
+    } else {
+      at.Sync();
+      StringPastEnd(at.file, cls, len);
+      at.Load();
+    }
   }
 };
 
@@ -83,32 +130,68 @@ struct cStringPass : cDescribeIgnore {
 // and nothing is read once the file has stopped.
 struct cTailPass : cDescribeIgnore {
   const cRecord& self;
-  cRecordFile& file;
+  cCursor& at;
   uint32_t version;
-  cTailPass(const cRecord& s, cRecordFile& f, uint32_t v) : self(s), file(f), version(v) {}
-  bool Go(uint32_t since) const { return version >= since && !file.Stopped(); }
+  cTailPass(const cRecord& s, cCursor& c, uint32_t v) : self(s), at(c), version(v) {}
   template <class T>
   void Value(const char*, T& member, uint32_t since = 0) {
-    if (Go(since)) file.Get(&member, sizeof(T));
+    if (version < since) return;
+    if (static_cast<size_t>(at.end - at.p) >= sizeof(T)) {
+      std::memcpy(&member, at.p, sizeof(T));
+      at.p += sizeof(T);
+      return;
+    }
+    at.Sync();
+    if (!at.file.Stopped()) at.file.Get(&member, sizeof(T));
+    at.Load();
   }
   template <class V>
   void PodList(const char* name, V& member, uint32_t since = 0) {
-    if (Go(since)) cPodOps<V>::ReadMember(self, member, name, file);
+    using T = typename V::value_type;
+    uint32_t n;
+    if (version < since || !at.Word(n)) return;
+    if (n <= static_cast<size_t>(at.end - at.p) / sizeof(T)) {
+      cPodOps<V>::Assign(&member, at.p, n);
+      at.p += n * sizeof(T);
+      return;
+    }
+    at.Sync();
+    cPodOps<V>::ReadPastEnd(self, member, name, at.file, n);
+    at.Load();
   }
   template <class V>
   void RecordList(const char* name, V& member, bool prefixed = false, uint32_t since = 0) {
-    if (Go(since)) cListOps<V>::ReadMember(self, member, name, prefixed, file);
+    uint32_t n;
+    if (version < since || !at.Word(n)) return;
+    if (n == 0 && member.size() == 0) return;  // the common empty list
+    at.Sync();
+    cListOps<V>::ReadList(&member, at.file, n, prefixed, self.ClassName(), name);
+    at.Load();
   }
   template <class P>
   void Optional(const char*, P& member, uint32_t since = 0) {
-    if (Go(since)) cOptOps<P>::ReadMember(member, file);
+    uint32_t flag;
+    if (version < since || !at.Word(flag)) return;
+    if (flag == 0) {
+      if (member) member.reset();
+      return;
+    }
+    at.Sync();
+    cOptOps<P>::MakeAndRead(member, at.file);
+    at.Load();
   }
   template <class R>
   void Inline(const char*, R& member, uint32_t since = 0) {
-    if (Go(since)) ReadElement(member, file, false);
+    if (version < since) return;
+    at.Sync();
+    if (!at.file.Stopped()) ReadElement(member, at.file, false);
+    at.Load();
   }
   void Constant(const char*, uint32_t, uint32_t since = 0) {
-    if (Go(since)) ReadConstantWord(file);
+    if (version < since) return;
+    at.Sync();
+    if (!at.file.Stopped()) ReadConstantWord(at.file);
+    at.Load();
   }
 };
 
@@ -129,21 +212,24 @@ template <class T>
   if (!base.m_pLayout || base.m_dwLayoutVersion != version) self.T::Setup(version);
   const cRecordLayout& L = *base.m_pLayout;
   const char* at = file.Cursor();
+  detail::cCursor cur(file);
   if (file.Left() >= 8 + L.nFieldBytes && detail::U32At(at) == L.nFields &&
       detail::U32At(at + 4 + L.nFieldBytes) == L.nStrings) {
     // Both counts as the tables expect: the fields, then the strings.
     detail::cFieldPass fields(at + 4, version);
     self.Describe(fields);
-    file.Advance(8 + L.nFieldBytes);
-    detail::cStringPass strings(file, version, L.szClass);
+    cur.p += 8 + L.nFieldBytes;
+    detail::cStringPass strings(cur, version, L.szClass);
     self.Describe(strings);
   } else {
     base.ReadFields(file);
     base.ReadStrings(file);
+    cur.Load();
   }
   if (g_bStripCR || g_dwDataVersion != version) base.EndBody();
-  detail::cTailPass tail(self, file, version);
+  detail::cTailPass tail(self, cur, version);
   self.Describe(tail);
+  cur.Sync();
 }
 
 }  // namespace k4
