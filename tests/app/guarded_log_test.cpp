@@ -95,6 +95,17 @@ TEST(SmallVectorTest, InlineAndHeldOnTheHeapBehaveAlike) {
   }
 }
 
+TEST(SmallVectorTest, SizesBeyondItsCountAreRefusedAndLeaveItAsItWas) {
+  // Counts are kept in four bytes: a larger size is refused before anything is
+  // allocated, and the vector keeps what it held.
+  cSmallVector<uint8_t, 4> v{1, 2, 3};
+  const size_t huge = size_t{UINT32_MAX} + 2;
+  EXPECT_THROW(v.resize(huge), std::length_error);
+  EXPECT_THROW(v.reserve(huge), std::length_error);
+  EXPECT_THROW(v.resize_for_overwrite(huge), std::length_error);
+  EXPECT_EQ(std::vector<uint8_t>(v.begin(), v.end()), (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST_F(GuardLogTest, SmallGuardedVectorReportsBadIndicesLikeTheOthers) {
   cGuardedSmallVector<uint8_t, 8> v(3, 5);
   v[1] = 6;

@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -70,7 +71,7 @@ class cSmallVector {
     size_t n = static_cast<size_t>(last - first);
     if (n > m_cap) Grow(n, false);
     if (n) std::memmove(m_p, first, n * sizeof(T));
-    m_n = n;
+    m_n = static_cast<uint32_t>(n);
   }
 
   size_t size() const { return m_n; }
@@ -97,18 +98,18 @@ class cSmallVector {
   void resize(size_t n) { resize(n, T{}); }
   void resize(size_t n, const T& value) {
     T v = value;  // value may live in this vector
-    if (n > m_cap) Grow(std::max(n, m_cap * 2), true);
+    if (n > m_cap) Grow(std::max(n, size_t{m_cap} * 2), true);
     if (n > m_n) std::fill(m_p + m_n, m_p + n, v);
-    m_n = n;
+    m_n = static_cast<uint32_t>(n);
   }
   // Resizes without giving new elements a value: the caller overwrites them.
   void resize_for_overwrite(size_t n) {
     if (n > m_cap) Grow(n, true);
-    m_n = n;
+    m_n = static_cast<uint32_t>(n);
   }
   void push_back(const T& value) {
     T v = value;  // value may live in this vector
-    if (m_n == m_cap) Grow(m_cap * 2, true);
+    if (m_n == m_cap) Grow(size_t{m_cap} * 2, true);
     m_p[m_n++] = v;
   }
   template <class... A>
@@ -120,7 +121,7 @@ class cSmallVector {
   iterator insert(const_iterator pos, const T& value) {
     size_t at = static_cast<size_t>(pos - m_p);
     T v = value;
-    if (m_n == m_cap) Grow(m_cap * 2, true);
+    if (m_n == m_cap) Grow(size_t{m_cap} * 2, true);
     std::memmove(m_p + at + 1, m_p + at, (m_n - at) * sizeof(T));
     m_p[at] = v;
     ++m_n;
@@ -130,7 +131,7 @@ class cSmallVector {
   iterator erase(const_iterator first, const_iterator last) {
     size_t a = static_cast<size_t>(first - m_p), b = static_cast<size_t>(last - m_p);
     std::memmove(m_p + a, m_p + b, (m_n - b) * sizeof(T));
-    m_n -= b - a;
+    m_n -= static_cast<uint32_t>(b - a);
     return m_p + a;
   }
 
@@ -139,11 +140,12 @@ class cSmallVector {
  private:
   bool Inline() const { return m_p == reinterpret_cast<const T*>(m_buf); }
   void Grow(size_t n, bool keep) {
+    if (n > UINT32_MAX) throw std::length_error("cSmallVector");
     T* p = static_cast<T*>(::operator new(n * sizeof(T)));
     if (keep && m_n) std::memcpy(p, m_p, m_n * sizeof(T));
     Free();
     m_p = p;
-    m_cap = n;
+    m_cap = static_cast<uint32_t>(n);
   }
   void Free() {
     if (!Inline()) ::operator delete(m_p);
@@ -165,9 +167,11 @@ class cSmallVector {
     o.m_n = 0;
   }
 
+  // Counts of four bytes (no list of a record comes near 4G elements): the
+  // inline elements start 8 bytes sooner.
   T* m_p = reinterpret_cast<T*>(m_buf);
-  size_t m_n = 0;
-  size_t m_cap = N;
+  uint32_t m_n = 0;
+  uint32_t m_cap = N;
   alignas(T) unsigned char m_buf[N * sizeof(T)];
 };
 

@@ -411,7 +411,7 @@ bool CloseRecordFile(cRecordFile* file) {
 void cRecord::Setup(uint32_t version) {
   static const cRecordLayout empty{"cRecord", 0, {}, {}, {}, {}, {}};
   m_pLayout = &empty;
-  m_dwLayoutVersion = version;
+  m_wLayoutVersion = LayoutTag(version);
 }
 
 const cRecordLayout& cRecord::Layout() const {
@@ -421,7 +421,7 @@ const cRecordLayout& cRecord::Layout() const {
 
 void cRecord::Read(cRecordFile& file) {
   // The tables depend on the class and the version only: kept when already selected.
-  if (!m_pLayout || m_dwLayoutVersion != g_dwFileVersion) Setup(g_dwFileVersion);
+  if (!LayoutKept(g_dwFileVersion)) Setup(g_dwFileVersion);
   ReadFields(file);
   ReadStrings(file);
   EndBody();

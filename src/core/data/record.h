@@ -671,12 +671,17 @@ class cRecord {
   // list read from one file all use the same).
   void ShareLayout(const cRecord& sameClass) {
     m_pLayout = sameClass.m_pLayout;
-    m_dwLayoutVersion = sameClass.m_dwLayoutVersion;
+    m_wLayoutVersion = sameClass.m_wLayoutVersion;
   }
 
  protected:
   const cRecordLayout* m_pLayout = nullptr;
-  uint32_t m_dwLayoutVersion = 0;  // the version m_pLayout was selected for
+  // The version m_pLayout was selected for, 0xFFFF for any from there on (those
+  // select their tables again on every read). Two bytes: the members of the
+  // derived classes start right after them.
+  uint16_t m_wLayoutVersion = 0;
+  static uint16_t LayoutTag(uint32_t version) { return version < 0xFFFF ? static_cast<uint16_t>(version) : 0xFFFF; }
+  bool LayoutKept(uint32_t version) const { return m_pLayout && m_wLayoutVersion == version; }
 
   // The pieces of Read before the tail items, from the tables of the version
   // selected for the file; the readers made per class (record_direct.h) use them
@@ -743,7 +748,7 @@ class cRecordOf : public cRecord {
  public:
   void Setup(uint32_t version) override {
     m_pLayout = &cLayoutSet<T>::For(version, static_cast<T*>(this));
-    m_dwLayoutVersion = version;
+    m_wLayoutVersion = LayoutTag(version);
   }
 };
 

@@ -209,7 +209,7 @@ template <class T>
   cRecord& base = self;
   if (g_bTableReader) return base.cRecord::Read(file);
   const uint32_t version = g_dwFileVersion;
-  if (!base.m_pLayout || base.m_dwLayoutVersion != version) self.T::Setup(version);
+  if (!base.LayoutKept(version)) self.T::Setup(version);
   const cRecordLayout& L = *base.m_pLayout;
   const char* at = file.Cursor();
   detail::cCursor cur(file);
