@@ -164,8 +164,8 @@ struct cKeptBlocks {
   size_t bytes = 0;
 };
 // Large blocks lie on huge-page boundaries and ask the system for huge pages:
-// a stage's records spread over megabytes, and with small pages most of a
-// load's time went to address translation.
+// a stage's records spread over megabytes, and with small pages a good part of
+// a load's time went to address translation (about a tenth of it).
 constexpr size_t kLargeBlock = size_t{2} << 20;
 char* NewBlock(size_t& size) {
   if (size < kLargeBlock / 2) return static_cast<char*>(::operator new(size));

@@ -837,6 +837,12 @@ inline bool ReadListElement(cRecord& r, cRecordFile& file, bool prefixed) { retu
 void PodListShort(cRecordFile& file, const cRecord& self, const char* name, uint32_t n, size_t avail);
 // Smallest number of bytes a record body can take (two counts).
 constexpr size_t kMinBodyBytes = 8;
+// How many records `bytes` could hold at most. (Divides by constants: a
+// division by a value known only at run time is slow, and this is done for
+// every list.)
+inline size_t MostRecords(size_t bytes, bool prefixed) {
+  return prefixed ? bytes / (kMinBodyBytes + 4) : bytes / kMinBodyBytes;
+}
 }  // namespace detail
 
 template <class V>
@@ -847,7 +853,7 @@ void ReadRecordArray(V& v, cRecordFile& file, bool prefixed) {
     if constexpr (requires { v.raw(); }) return v.raw(); else return v;
   }();
   if (raw.size() > n) raw.resize(n);
-  size_t cap = file.Left() / (detail::kMinBodyBytes + (prefixed ? 4 : 0));
+  size_t cap = detail::MostRecords(file.Left(), prefixed);
   if (n > raw.size()) raw.reserve(raw.size() + std::min<size_t>(n - raw.size(), cap));
   for (size_t i = 0; i < n; ++i) {
     if (i >= raw.size()) {
@@ -938,7 +944,7 @@ struct cListOps {
         std::construct_at(&raw, cListAllocator<typename Storage::value_type>(&file.Pool()));
       }
     }
-    if (n > have) raw.reserve(have + std::min<size_t>(n - have, file.Left() / minBytes));
+    if (n > have) raw.reserve(have + std::min<size_t>(n - have, detail::MostRecords(file.Left(), prefixed)));
     for (size_t i = 0; i < n; ++i) {
       if (i >= have) {
         if (file.Stopped() || file.Left() < minBytes) {
