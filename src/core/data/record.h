@@ -295,9 +295,10 @@ class cBlockCache {
   // `size`. Null when none fits.
   static char* Take(size_t bytes, size_t& size);
   // Keeps a block of `size` bytes, or frees it when it is small or the limits
-  // would be passed. The block was allocated with ::operator new.
+  // would be passed. The block came from Take or TakeOrNew, with that size.
   static void Give(char* block, size_t size);
-  // A block from the cache, or a new one of exactly `bytes`.
+  // A block from the cache, or a new one: of exactly `bytes`, or from 1 MB on
+  // of whole huge pages (2 MB each). Its size in `size`.
   static char* TakeOrNew(size_t bytes, size_t& size);
   static size_t KeptBytes();
   // Frees every kept block (tests, and a player that wants its memory back).

@@ -211,12 +211,11 @@ template <class T>
   const uint32_t version = g_dwFileVersion;
   if (!base.LayoutKept(version)) self.T::Setup(version);
   const cRecordLayout& L = *base.m_pLayout;
-  const char* at = file.Cursor();
   detail::cCursor cur(file);
-  if (file.Left() >= 8 + L.nFieldBytes && detail::U32At(at) == L.nFields &&
-      detail::U32At(at + 4 + L.nFieldBytes) == L.nStrings) {
+  if (static_cast<size_t>(cur.end - cur.p) >= 8 + L.nFieldBytes && detail::U32At(cur.p) == L.nFields &&
+      detail::U32At(cur.p + 4 + L.nFieldBytes) == L.nStrings) {
     // Both counts as the tables expect: the fields, then the strings.
-    detail::cFieldPass fields(at + 4, version);
+    detail::cFieldPass fields(cur.p + 4, version);
     self.Describe(fields);
     cur.p += 8 + L.nFieldBytes;
     detail::cStringPass strings(cur, version, L.szClass);
