@@ -70,25 +70,25 @@ class cSmallVector {
   void assign(const T* first, const T* last) {
     size_t n = static_cast<size_t>(last - first);
     if (n > m_cap) Grow(n, false);
-    if (n) std::memmove(m_p, first, n * sizeof(T));
+    if (n) std::memmove(P(), first, n * sizeof(T));
     m_n = static_cast<uint32_t>(n);
   }
 
   size_t size() const { return m_n; }
   size_t capacity() const { return m_cap; }
   bool empty() const { return m_n == 0; }
-  T* data() { return m_p; }
-  const T* data() const { return m_p; }
-  T& operator[](size_t i) { return m_p[i]; }
-  const T& operator[](size_t i) const { return m_p[i]; }
-  T& front() { return m_p[0]; }
-  const T& front() const { return m_p[0]; }
-  T& back() { return m_p[m_n - 1]; }
-  const T& back() const { return m_p[m_n - 1]; }
-  iterator begin() { return m_p; }
-  iterator end() { return m_p + m_n; }
-  const_iterator begin() const { return m_p; }
-  const_iterator end() const { return m_p + m_n; }
+  T* data() { return P(); }
+  const T* data() const { return P(); }
+  T& operator[](size_t i) { return P()[i]; }
+  const T& operator[](size_t i) const { return P()[i]; }
+  T& front() { return P()[0]; }
+  const T& front() const { return P()[0]; }
+  T& back() { return P()[m_n - 1]; }
+  const T& back() const { return P()[m_n - 1]; }
+  iterator begin() { return P(); }
+  iterator end() { return P() + m_n; }
+  const_iterator begin() const { return P(); }
+  const_iterator end() const { return P() + m_n; }
 
   void clear() { m_n = 0; }
   void reserve(size_t n) {
@@ -99,7 +99,7 @@ class cSmallVector {
   void resize(size_t n, const T& value) {
     T v = value;  // value may live in this vector
     if (n > m_cap) Grow(std::max(n, size_t{m_cap} * 2), true);
-    if (n > m_n) std::fill(m_p + m_n, m_p + n, v);
+    if (n > m_n) std::fill(P() + m_n, P() + n, v);
     m_n = static_cast<uint32_t>(n);
   }
   // Resizes without giving new elements a value: the caller overwrites them.
@@ -110,7 +110,7 @@ class cSmallVector {
   void push_back(const T& value) {
     T v = value;  // value may live in this vector
     if (m_n == m_cap) Grow(size_t{m_cap} * 2, true);
-    m_p[m_n++] = v;
+    P()[m_n++] = v;
   }
   template <class... A>
   T& emplace_back(A&&... args) {
@@ -119,61 +119,68 @@ class cSmallVector {
   }
   void pop_back() { --m_n; }
   iterator insert(const_iterator pos, const T& value) {
-    size_t at = static_cast<size_t>(pos - m_p);
+    size_t at = static_cast<size_t>(pos - P());
     T v = value;
     if (m_n == m_cap) Grow(size_t{m_cap} * 2, true);
-    std::memmove(m_p + at + 1, m_p + at, (m_n - at) * sizeof(T));
-    m_p[at] = v;
+    std::memmove(P() + at + 1, P() + at, (m_n - at) * sizeof(T));
+    P()[at] = v;
     ++m_n;
-    return m_p + at;
+    return P() + at;
   }
   iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
   iterator erase(const_iterator first, const_iterator last) {
-    size_t a = static_cast<size_t>(first - m_p), b = static_cast<size_t>(last - m_p);
-    std::memmove(m_p + a, m_p + b, (m_n - b) * sizeof(T));
+    size_t a = static_cast<size_t>(first - P()), b = static_cast<size_t>(last - P());
+    std::memmove(P() + a, P() + b, (m_n - b) * sizeof(T));
     m_n -= static_cast<uint32_t>(b - a);
-    return m_p + a;
+    return P() + a;
   }
 
   bool operator==(const cSmallVector& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
  private:
-  bool Inline() const { return m_p == reinterpret_cast<const T*>(m_buf); }
+  // The elements are inside the object exactly while the capacity is N (a heap
+  // block is always larger).
+  bool Inline() const { return m_cap == N; }
+  T* P() { return Inline() ? reinterpret_cast<T*>(m_buf) : m_heap; }
+  const T* P() const { return Inline() ? reinterpret_cast<const T*>(m_buf) : m_heap; }
   void Grow(size_t n, bool keep) {
     if (n > UINT32_MAX) throw std::length_error("cSmallVector");
     T* p = static_cast<T*>(::operator new(n * sizeof(T)));
-    if (keep && m_n) std::memcpy(p, m_p, m_n * sizeof(T));
+    if (keep && m_n) std::memcpy(p, P(), m_n * sizeof(T));
     Free();
-    m_p = p;
+    m_heap = p;
     m_cap = static_cast<uint32_t>(n);
   }
   void Free() {
-    if (!Inline()) ::operator delete(m_p);
-    m_p = reinterpret_cast<T*>(m_buf);
+    if (!Inline()) ::operator delete(m_heap);
     m_cap = N;
   }
   void Take(cSmallVector& o) {
     if (o.Inline()) {
-      m_p = reinterpret_cast<T*>(m_buf);
       m_cap = N;
-      if (o.m_n) std::memcpy(m_p, o.m_p, o.m_n * sizeof(T));
+      if (o.m_n) std::memcpy(m_buf, o.m_buf, o.m_n * sizeof(T));
     } else {
-      m_p = o.m_p;
+      m_heap = o.m_heap;
       m_cap = o.m_cap;
-      o.m_p = reinterpret_cast<T*>(o.m_buf);
       o.m_cap = N;
     }
     m_n = o.m_n;
     o.m_n = 0;
   }
 
-  // Counts of four bytes (no list of a record comes near 4G elements): the
-  // inline elements start 8 bytes sooner.
-  T* m_p = reinterpret_cast<T*>(m_buf);
+  // Counts of four bytes (no list of a record comes near 4G elements). The
+  // heap block's address takes the place of the inline elements, so the vector
+  // is the two counts and N elements.
   uint32_t m_n = 0;
   uint32_t m_cap = N;
-  alignas(T) unsigned char m_buf[N * sizeof(T)];
+  union {
+    T* m_heap;
+    alignas(T) unsigned char m_buf[N * sizeof(T)];
+  };
 };
+
+// A vector of ten parameters is the two counts and the ten values.
+static_assert(sizeof(cSmallVector<int32_t, 10>) == 8 + 10 * sizeof(int32_t));
 
 // The storage of cGuardedVector<T> when none is named: std::vector<T>, unless a
 // specialisation (declared before the first use of cGuardedVector<T>) names

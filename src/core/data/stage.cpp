@@ -27,7 +27,8 @@ void ShiftKind3Graphic(T& r) {
   if (Before(219) && r.nGraphicKind == 3) r.nGraphic = static_cast<int16_t>(std::min<int>(r.nGraphic + 1, 119));
 }
 
-void InsertFlag(cInheritFlags& flags, size_t at, uint8_t value) {
+template <class Flags>
+void InsertFlag(Flags& flags, size_t at, uint8_t value) {
   auto& v = flags.raw();
   v.insert(v.begin() + static_cast<std::ptrdiff_t>(std::min(at, v.size())), value);
 }
@@ -476,7 +477,8 @@ const Groups kCharaGroups = {
     {47},         {48}, {49}, {50}, {51}, {52}, {53}};
 const Groups kItemGroups = {{7, 8, 9}, {3}, {4}, {5}, {6}, {10}, {11}, {12}, {13}, {14}, {15}, {16}, {17}};
 
-void CopyGroups(cRecord& dst, const cRecord& src, const cInheritFlags& flags, const Groups& groups) {
+template <class Flags>
+void CopyGroups(cRecord& dst, const cRecord& src, const Flags& flags, const Groups& groups) {
   const auto& a = dst.Layout().fields;
   const auto& b = src.Layout().fields;
   int flag = 0;

@@ -23,8 +23,10 @@ template <> struct cGuardedStorage<cCharaData> : cPooledStorage<cCharaData> {};
 template <> struct cGuardedStorage<cItemData> : cPooledStorage<cItemData> {};
 
 // The inherit flags of a block, chara or item: which attribute groups come from
-// the template. Held inside the record (37 flags at most in current files).
-using cInheritFlags = cGuardedSmallVector<uint8_t, 40>;
+// the template. Held inside the record, with room for the flags of current
+// files (blocks 11, items 13, charas 37); older or newer counts go to the heap.
+template <size_t N>
+using cInheritFlagsOf = cGuardedSmallVector<uint8_t, N>;
 // Upper bound of the collision sub-steps per frame derived from the hit-test level.
 constexpr int kMaxSubSteps = 100;
 
@@ -60,9 +62,9 @@ class cBlockData : public cRecordOf<cBlockData> {
   uint8_t nItemTable = 0;
   int16_t nItemIndex = 0;
   uint8_t bSummonProof = 0;
+  int16_t nX = 0, nY = 0;  // (read after the name; kept here, where they fill a gap)
   std::string szName;
-  int16_t nX = 0, nY = 0;
-  cInheritFlags vInherit = cInheritFlags(kInheritFlags, 0);
+  cInheritFlagsOf<16> vInherit = cInheritFlagsOf<16>(kInheritFlags, 0);
   cGuardedVector<cFlowCond> vConds;
 
   template <class B>
@@ -128,7 +130,7 @@ class cCharaData : public cRecordOf<cCharaData> {
   std::string szName;
   int16_t nX = 0, nY = 0;
   int32_t nExtra = 0;
-  cInheritFlags vInherit = cInheritFlags(kInheritFlags, 0);
+  cInheritFlagsOf<40> vInherit = cInheritFlagsOf<40>(kInheritFlags, 0);
   cGuardedVector<cFlowCond> vConds;
   cGuardedVector<cFlow> vFlows;
 
@@ -155,9 +157,9 @@ class cItemData : public cRecordOf<cItemData> {
   uint8_t nS14 = 0, nS15 = 0;
   uint8_t nScale = 0;            // 16
   int16_t nSound = 0;            // 17
+  int16_t nX = 0, nY = 0;  // (read after the name; kept here, where they fill a gap)
   std::string szName;
-  int16_t nX = 0, nY = 0;
-  cInheritFlags vInherit = cInheritFlags(kInheritFlags, 0);
+  cInheritFlagsOf<16> vInherit = cInheritFlagsOf<16>(kInheritFlags, 0);
   cGuardedVector<cFlowCond> vConds;
   cGuardedVector<cCommand> vEffects;
 
