@@ -941,7 +941,8 @@ struct cListOps {
       // A list that owns no memory yet takes its elements from the file's pool.
       // (Made again in place: an empty list that owns no memory holds nothing to free.)
       if (n > have && raw.capacity() == 0) {
-        std::destroy_at(&raw);
+        // A list made by default (no pool, no memory) has nothing to release.
+        if (raw.get_allocator().Pool()) std::destroy_at(&raw);
         std::construct_at(&raw, cListAllocator<typename Storage::value_type>(&file.Pool()));
       }
     }
@@ -963,7 +964,7 @@ struct cListOps {
                                                 cRecordFile& file) {
     uint32_t n = 0;
     if (!file.GetU32(n)) return;
-    if (n == 0 && m.size() == 0) return;  // the common empty list
+    if (n == 0 && m.empty()) return;  // the common empty list
     ReadList(&m, file, n, prefixed, self.ClassName(), name);
   }
   static void ReadTail(cRecord& self, const cTailStep& s, cRecordFile& file) {

@@ -163,7 +163,7 @@ struct cTailPass : cDescribeIgnore {
   void RecordList(const char* name, V& member, bool prefixed = false, uint32_t since = 0) {
     uint32_t n;
     if (version < since || !at.Word(n)) return;
-    if (n == 0 && member.size() == 0) return;  // the common empty list
+    if (n == 0 && member.empty()) return;  // the common empty list
     at.Sync();
     cListOps<V>::ReadList(&member, at.file, n, prefixed, self.ClassName(), name);
     at.Load();
