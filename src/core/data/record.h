@@ -939,9 +939,9 @@ struct cListOps {
     using Storage = std::remove_reference_t<decltype(raw)>;
     if constexpr (std::is_same_v<typename Storage::allocator_type, cListAllocator<typename Storage::value_type>>) {
       // A list that owns no memory yet takes its elements from the file's pool.
-      // (Made again in place: an empty list that owns no memory holds nothing to free.)
+      // (Made again in place: an empty list that owns no memory holds nothing to
+      // free; only a pool reference, when it has one, is given back first.)
       if (n > have && raw.capacity() == 0) {
-        // A list made by default (no pool, no memory) has nothing to release.
         if (raw.get_allocator().Pool()) std::destroy_at(&raw);
         std::construct_at(&raw, cListAllocator<typename Storage::value_type>(&file.Pool()));
       }
