@@ -795,21 +795,29 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
 void StringPastEnd(cRecordFile& file, const char* cls, uint32_t len);
 // Reads one string of a body (uint32 L counting the NUL, then L bytes); false
 // when the file has ended. The text stops at the first NUL.
-[[gnu::always_inline]] inline bool ReadString(cRecordFile& file, std::string& str, const char* cls) {
-  uint32_t len = 0;
-  if (!file.GetU32(len)) return false;
+// Sets str from the bytes of a string whose count `len` was just read, out of
+// the `left` bytes at p. Returns the bytes it took, or kStringPastEnd (str
+// untouched) when fewer than len are there.
+constexpr size_t kStringPastEnd = SIZE_MAX;
+[[gnu::always_inline]] inline size_t TakeString(std::string& str, const char* p, size_t left, uint32_t len) {
   if (len <= 1) {
     // 1 is the empty string; 0 is never written and read as empty too.
     str.clear();
-    return true;
+    return 0;
   }
-  if (len > file.Left()) {
+  if (len > left) return kStringPastEnd;
+  str.assign(p, strnlen(p, len));
+  return len;
+}
+[[gnu::always_inline]] inline bool ReadString(cRecordFile& file, std::string& str, const char* cls) {
+  uint32_t len = 0;
+  if (!file.GetU32(len)) return false;
+  const size_t used = TakeString(str, file.Cursor(), file.Left(), len);
+  if (used == kStringPastEnd) {
     StringPastEnd(file, cls, len);
     return false;
   }
-  const char* p = file.Cursor();
-  str.assign(p, strnlen(p, len));
-  file.Advance(len);
+  file.Advance(used);
   return true;
 }
 // Nesting beyond cRecordFile::kMaxDepth: a fault that stops the file.

@@ -112,17 +112,14 @@ struct cStringPass : cDescribeIgnore {
     if (version < since) return;
     uint32_t len;
     if (!at.Word(len)) return;
-    if (len <= 1) {
-      // 1 is the empty string; 0 is never written and read as empty too.
-      member.clear();
-    } else if (len <= static_cast<size_t>(at.end - at.p)) {
-      member.assign(at.p, strnlen(at.p, len));
-      at.p += len;
-    } else {
-      at.Sync();
-      StringPastEnd(at.file, cls, len);
-      at.Load();
+    const size_t used = TakeString(member, at.p, static_cast<size_t>(at.end - at.p), len);
+    if (used != kStringPastEnd) {
+      at.p += used;
+      return;
     }
+    at.Sync();
+    StringPastEnd(at.file, cls, len);
+    at.Load();
   }
 };
 
