@@ -793,8 +793,6 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
 // A string of the body longer than the rest of the file: notes the problem and
 // marks the file short.
 void StringPastEnd(cRecordFile& file, const char* cls, uint32_t len);
-// Reads one string of a body (uint32 L counting the NUL, then L bytes); false
-// when the file has ended. The text stops at the first NUL.
 // Sets str from the bytes of a string whose count `len` was just read, out of
 // the `left` bytes at p. Returns the bytes it took, or kStringPastEnd (str
 // untouched) when fewer than len are there.
@@ -809,6 +807,8 @@ constexpr size_t kStringPastEnd = SIZE_MAX;
   str.assign(p, strnlen(p, len));
   return len;
 }
+// Reads one string of a body (uint32 L counting the NUL, then L bytes); false
+// when the file has ended. The text stops at the first NUL.
 [[gnu::always_inline]] inline bool ReadString(cRecordFile& file, std::string& str, const char* cls) {
   uint32_t len = 0;
   if (!file.GetU32(len)) return false;
