@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "base/shell.h"
 #include "audio/midi_player.h"
 #include "audio/mixer.h"
 #include "audio/sound.h"

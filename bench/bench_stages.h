@@ -10,13 +10,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/config.h"
-#include "app/frame_hooks.h"
-#include "app/scene.h"
+#include "base/config.h"
+#include "base/frame_hooks.h"
+#include "base/scene.h"
 #include "data/stage.h"
 #include "flow/flow_host.h"
-#include "modes/game_record.h"
-#include "modes/system_settings.h"
+#include "data/game_record.h"
+#include "data/system_settings.h"
 #include "stage/flow_bridge.h"
 #include "stage/stage.h"
 #include "stage/stage_options.h"

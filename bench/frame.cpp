@@ -2,10 +2,10 @@
 // placeholder title scene live.
 #include <benchmark/benchmark.h>
 
-#include "app/config.h"
-#include "app/frame_hooks.h"
-#include "app/scene.h"
-#include "app/shell.h"
+#include "base/config.h"
+#include "base/frame_hooks.h"
+#include "base/scene.h"
+#include "base/shell.h"
 
 static void BM_EmptyFrame(benchmark::State& state) {
   k4::ResetSceneManager();

@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/config.h"
-#include "app/frame_hooks.h"
-#include "app/scene.h"
-#include "app/shell.h"
+#include "base/config.h"
+#include "base/frame_hooks.h"
+#include "base/scene.h"
+#include "base/shell.h"
 #include "data/stage.h"
 #include "input/input_devices.h"
-#include "modes/game_record.h"
-#include "modes/system_settings.h"
+#include "data/game_record.h"
+#include "data/system_settings.h"
 #include "stage/flow_bridge.h"
 #include "stage/stage.h"
 #include "stage/stage_options.h"

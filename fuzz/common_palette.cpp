@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "data/common_palette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "input/input_state.h"
 #include "input/replay.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
+#include "base/host.h"
 #include "flow/expr.h"
 #include "flow/flow_host.h"
 #include "input/input_state.h"

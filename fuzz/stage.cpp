@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "data/record.h"
 #include "data/stage.h"
 

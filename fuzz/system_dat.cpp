@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/guarded.h"
-#include "modes/system_settings.h"
+#include "base/guarded.h"
+#include "data/system_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

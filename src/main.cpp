@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
+#include "base/config.h"
 #include "app/game.h"
-#include "app/host.h"
-#include "app/shell.h"
-#include "app/winmsg.h"
+#include "base/host.h"
+#include "base/shell.h"
+#include "base/winmsg.h"
 #include "gfx/gfx_glue.h"
 #include "platform/audio_sdl.h"
 #include "input/input_script.h"

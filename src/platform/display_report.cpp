@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
+#include "base/config.h"
 #include "diag/system_report.h"
 #include "platform/sdl_host.h"
 

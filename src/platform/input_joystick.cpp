@@ -1,7 +1,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/input_platform.h"
 #include "platform/sdl_host.h"
 

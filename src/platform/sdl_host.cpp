@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
+#include "base/config.h"
 #include "app/game.h"
-#include "app/log.h"
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 
 namespace k4 {
 

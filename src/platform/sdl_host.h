@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/host.h"
+#include "base/host.h"
 
 namespace k4 {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "app/log.h"
-#include "app/sjis.h"
-#include "app/winmsg.h"
+#include "base/log.h"
+#include "base/sjis.h"
+#include "base/winmsg.h"
 
 namespace k4 {
 namespace {

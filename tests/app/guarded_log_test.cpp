@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/guarded.h"
-#include "app/sjis.h"
+#include "base/guarded.h"
+#include "base/sjis.h"
 #include "fixture.h"
 
 using namespace k4;

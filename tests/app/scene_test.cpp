@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "fixture.h"
 
 using namespace k4;

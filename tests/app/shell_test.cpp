@@ -6,8 +6,8 @@
 
 #include "app/game.h"
 #include "app/init_steps.h"
-#include "app/sjis.h"
-#include "app/thread.h"
+#include "base/sjis.h"
+#include "base/thread.h"
 #include "fixture.h"
 
 using namespace k4;

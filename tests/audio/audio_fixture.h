@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 #include "audio/bgm.h"
 #include "audio/midi_device.h"
 #include "audio/mixer.h"

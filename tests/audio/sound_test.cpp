@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/winmsg.h"
+#include "base/winmsg.h"
 #include "audio/audio_service.h"
 #include "audio/wave.h"
 #include "audio_fixture.h"

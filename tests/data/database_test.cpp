@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/host.h"
-#include "app/shell.h"
-#include "app/winmsg.h"
+#include "base/host.h"
+#include "base/shell.h"
+#include "base/winmsg.h"
 #include "bytes.h"
 #include "data/database.h"
 #include "data/path.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/log.h"
-#include "app/shell.h"
+#include "base/log.h"
+#include "base/shell.h"
 #include "bytes.h"
 #include "data/record.h"
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/guarded.h"
-#include "app/log.h"
+#include "base/guarded.h"
+#include "base/log.h"
 #include "bytes.h"
 #include "data/common_palette.h"
 #include "data/stage.h"
-#include "flow/records.h"
+#include "data/flow_records.h"
 
 using k4test::cBytes;
 using namespace k4;

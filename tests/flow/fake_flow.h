@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/guarded.h"
-#include "app/host.h"
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/guarded.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "flow/expr.h"
 #include "flow/flow_host.h"
 #include "flow/flow_run.h"
 #include "input/input_state.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 namespace k4test {
 

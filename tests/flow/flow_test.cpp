@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_flow.h"
-#include "modes/game_record.h"
+#include "data/game_record.h"
 
 namespace k4test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "flow/flow_run.h"
 #include "flow/flow_stage.h"
-#include "app/sjis.h"
+#include "base/sjis.h"
 #include "data/database.h"
 #include "stage/stage_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sjis.h"
+#include "base/sjis.h"
 #include "gfx/dd.h"
 #include "gfx/font.h"
 #include "gfx/gfx_fixture.h"

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "app/config.h"
-#include "app/sjis.h"
+#include "base/config.h"
+#include "base/sjis.h"
 #include "font_fixture.h"
 #include "gfx/font_sjis.h"
 

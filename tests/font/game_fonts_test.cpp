@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/config.h"
-#include "app/frame_hooks.h"
-#include "app/sjis.h"
+#include "base/config.h"
+#include "base/frame_hooks.h"
+#include "base/sjis.h"
 #include "font_fixture.h"
 #include "gfx/font_game.h"
 #include "gfx/font_raster.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 using namespace k4;
 using namespace k4test;

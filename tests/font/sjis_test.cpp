@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/sjis.h"
+#include "base/sjis.h"
 #include "gfx/font_sjis.h"
 
 using namespace k4;

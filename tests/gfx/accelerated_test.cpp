@@ -2,9 +2,9 @@
 // transparent colour as transparent texels, texture sizes, batches, restore.
 #include <gtest/gtest.h>
 
-#include "app/clock.h"
-#include "app/config.h"
-#include "app/frame_timer.h"
+#include "base/clock.h"
+#include "base/config.h"
+#include "base/frame_timer.h"
 #include "gfx/dd.h"
 #include "gfx_fixture.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/log.h"
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 #include "gfx/dd.h"
 
 namespace k4test {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "app/config.h"
-#include "app/frame_hooks.h"
-#include "app/surface_table.h"
+#include "base/config.h"
+#include "base/frame_hooks.h"
+#include "gfx/surface_table.h"
 #include "gfx/dd.h"
 #include "gfx/gfx_glue.h"
 #include "gfx_fixture.h"

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/log.h"
-#include "app/shell.h"
+#include "base/log.h"
+#include "base/shell.h"
 #include "fake_devices.h"
 #include "input/input_devices.h"
 #include "input/input_script.h"
-#include "modes/key_config.h"
+#include "data/key_config.h"
 
 using namespace k4;
 

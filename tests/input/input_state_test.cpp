@@ -5,7 +5,7 @@
 
 #include "fake_devices.h"
 #include "input/input_state.h"
-#include "modes/key_config.h"
+#include "data/key_config.h"
 
 using namespace k4;
 using k4test::cFakeDevices;

@@ -8,17 +8,17 @@
 #include <fstream>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/config.h"
-#include "app/host.h"
-#include "app/log.h"
-#include "app/sjis.h"
-#include "app/winmsg.h"
-#include "app/shell.h"
+#include "base/clock.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "base/sjis.h"
+#include "base/winmsg.h"
+#include "base/shell.h"
 #include "input/input_state.h"
 #include "input/input_script.h"
 #include "input/replay.h"
-#include "modes/game_record.h"
+#include "data/game_record.h"
 
 using namespace k4;
 

@@ -2,18 +2,18 @@
 // window in picture and text mode, the choices and the story slot list.
 #include <gtest/gtest.h>
 
-#include "app/scene.h"
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/surface_table.h"
-#include "app/winmsg.h"
+#include "base/scene.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "gfx/surface_table.h"
+#include "base/winmsg.h"
 #include "gfx/dd.h"
 #include "gfx/font_game.h"
 #include "gfx/gfx_fixture.h"
 #include "input/input_devices.h"
-#include "modes/game_record.h"
+#include "data/game_record.h"
 #include "modes/menu_cursor.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 #include "modes/title.h"
 
 using namespace k4;

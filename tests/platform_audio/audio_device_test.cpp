@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "audio/audio_service.h"
 #include "audio/bgm.h"
 #include "audio/mixer.h"

@@ -4,7 +4,7 @@
 
 #include "draw_fixture.h"
 #include "flow/flow_run.h"
-#include "modes/option_settings.h"
+#include "data/option_settings.h"
 #include "stage/stage_hud.h"
 
 using namespace k4;

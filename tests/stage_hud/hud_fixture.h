@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "app/surface_table.h"
+#include "gfx/surface_table.h"
 #include "gfx/dd.h"
 #include "gfx/font_game.h"
 #include "gfx/gfx_fixture.h"

@@ -4,8 +4,8 @@
 
 #include "flow/fake_flow.h"
 #include "hud_fixture.h"
-#include "modes/color_anim.h"
-#include "modes/system_settings.h"
+#include "gfx/color_anim.h"
+#include "data/system_settings.h"
 
 using namespace k4;
 using namespace k4test;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "hud_fixture.h"
-#include "modes/game_record.h"
-#include "modes/system_settings.h"
+#include "data/game_record.h"
+#include "data/system_settings.h"
 
 using namespace k4;
 using namespace k4test;

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "app/sjis.h"
-#include "modes/game_record.h"
-#include "modes/ranking.h"
-#include "modes/save_files.h"
-#include "modes/world_map_data.h"
+#include "base/sjis.h"
+#include "data/game_record.h"
+#include "data/ranking.h"
+#include "data/save_files.h"
+#include "data/world_map_data.h"
 #include "sys_bytes.h"
 
 using k4systest::cBytes;

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/sjis.h"
-#include "modes/boot_settings.h"
-#include "modes/key_config.h"
-#include "modes/option_settings.h"
-#include "modes/window_placement.h"
+#include "base/sjis.h"
+#include "data/boot_settings.h"
+#include "data/key_config.h"
+#include "data/option_settings.h"
+#include "data/window_placement.h"
 #include "sys_bytes.h"
 
 using k4systest::cBytes;

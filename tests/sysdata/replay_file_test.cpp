@@ -1,7 +1,7 @@
 // The replay file: stage, input log and the game record of the attempt.
 #include <gtest/gtest.h>
 
-#include "input/replay_file.h"
+#include "data/replay_file.h"
 #include "sys_bytes.h"
 
 using k4systest::cBytes;

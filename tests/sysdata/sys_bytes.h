@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/sjis.h"
+#include "base/sjis.h"
 
 namespace k4systest {
 

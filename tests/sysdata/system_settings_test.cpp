@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/sjis.h"
-#include "modes/system_settings.h"
+#include "base/sjis.h"
+#include "data/system_settings.h"
 #include "sys_bytes.h"
 
 using k4systest::cBytes;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
-#include "app/log.h"
-#include "app/sjis.h"
-#include "modes/string_list.h"
+#include "base/log.h"
+#include "base/sjis.h"
+#include "data/string_list.h"
 
 using namespace k4;
 

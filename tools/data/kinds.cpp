@@ -5,19 +5,19 @@
 #include <functional>
 #include <memory>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "data/common_palette.h"
 #include "data/database.h"
 #include "data/stage.h"
-#include "input/replay_file.h"
-#include "modes/boot_settings.h"
-#include "modes/game_record.h"
-#include "modes/key_config.h"
-#include "modes/option_settings.h"
-#include "modes/ranking.h"
-#include "modes/system_settings.h"
-#include "modes/window_placement.h"
-#include "modes/world_map_data.h"
+#include "data/replay_file.h"
+#include "data/boot_settings.h"
+#include "data/game_record.h"
+#include "data/key_config.h"
+#include "data/option_settings.h"
+#include "data/ranking.h"
+#include "data/system_settings.h"
+#include "data/window_placement.h"
+#include "data/world_map_data.h"
 
 using namespace k4;
 

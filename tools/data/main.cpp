@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "data/record.h"
-#include "flow/records.h"
+#include "data/flow_records.h"
 #include "kinds.h"
 
 using namespace k4tool;

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/surface_table.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "gfx/surface_table.h"
 #include "data/common_palette.h"
 #include "data/database.h"
 #include "data/record.h"
-#include "modes/system_settings.h"
-#include "modes/world_map_data.h"
+#include "data/system_settings.h"
+#include "data/world_map_data.h"
 
 namespace fs = std::filesystem;
 using namespace k4;

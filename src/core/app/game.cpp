@@ -2,23 +2,19 @@
 
 #include <cstdlib>
 
-#include "app/clock.h"
-#include "app/config.h"
-#include "app/host.h"
+#include "base/clock.h"
+#include "base/config.h"
+#include "base/host.h"
 #include "app/init_steps.h"
-#include "app/log.h"
-#include "app/scene.h"
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/thread.h"
+#include "base/log.h"
+#include "base/scene.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "base/thread.h"
 #include "diag/system_report.h"
 #include "gfx/gfx_glue.h"
 
 namespace k4 {
-
-std::function<void()> g_pfnStageQuit;
-std::function<void()> g_pfnSaveWindowPlacement;
-std::function<void()> g_pfnBgmStop;
 
 int GameMain(const char* commandLine, int showCommand, const cEntryServices& services) {
   // 1. The two log channels.

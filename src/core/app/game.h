@@ -29,11 +29,4 @@ uint32_t GameLoop(void* argument);
 // Main thread: pump, dispatch, serve requests until WM_QUIT; returns its wParam.
 int MainLoop();
 
-// Stage hooks the close sequence needs (installed by the stage).
-extern std::function<void()> g_pfnStageQuit;  // sets the stage's quit flag
-// Saves the window placement (installed by the configuration code).
-extern std::function<void()> g_pfnSaveWindowPlacement;
-// Stops the music on close (installed by the music manager).
-extern std::function<void()> g_pfnBgmStop;
-
 }  // namespace k4

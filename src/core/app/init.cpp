@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/clock.h"
-#include "app/config.h"
+#include "base/clock.h"
+#include "base/config.h"
 #include "app/game.h"
 #include "app/init_steps.h"
-#include "app/log.h"
-#include "app/scene.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/scene.h"
+#include "base/sjis.h"
 #include "audio/sound.h"
 
 namespace k4 {

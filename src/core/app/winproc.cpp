@@ -1,12 +1,12 @@
 // The window procedure of the main window: the close sequence, activation,
 // keys, and the services the game thread asks for.
-#include "app/config.h"
+#include "base/config.h"
 #include "app/game.h"
-#include "app/host.h"
-#include "app/log.h"
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/thread.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "base/thread.h"
 
 namespace k4 {
 

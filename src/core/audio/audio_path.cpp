@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 
 namespace k4 {
 namespace {

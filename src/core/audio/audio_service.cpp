@@ -1,9 +1,9 @@
 #include "audio/audio_service.h"
 
-#include "app/guarded.h"
-#include "app/log.h"
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/guarded.h"
+#include "base/log.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 #include "audio/bgm.h"
 
 namespace k4 {

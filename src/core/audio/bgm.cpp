@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/guarded.h"
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/guarded.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "audio/audio_path.h"
 #include "audio/midi_player.h"
 #include "audio/vox.h"

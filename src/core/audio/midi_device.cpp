@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/sjis.h"
+#include "base/sjis.h"
 #include "audio/smf.h"
 
 namespace k4 {

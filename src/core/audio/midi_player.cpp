@@ -1,7 +1,7 @@
 #include "audio/midi_player.h"
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "audio/audio_path.h"
 #include "audio/smf.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/msgqueue.h"
+#include "base/msgqueue.h"
 #include "audio/midi_device.h"
 
 namespace k4 {

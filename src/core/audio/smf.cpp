@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 
 namespace k4 {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "audio/mixer.h"
 
 namespace k4 {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "audio/midi_device.h"
 
 namespace k4 {

@@ -1,12 +1,15 @@
-#include "app/config.h"
+#include "base/config.h"
 
-#include "app/frame_hooks.h"
+#include "base/frame_hooks.h"
 
 namespace k4 {
 
 cConfig g_config;
 cRunOptions g_run;
 cFrameHooks g_frameHooks;
+std::function<void()> g_pfnStageQuit;
+std::function<void()> g_pfnSaveWindowPlacement;
+std::function<void()> g_pfnBgmStop;
 
 void ResetConfig() {
   g_config = cConfig{};

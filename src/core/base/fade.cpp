@@ -1,7 +1,7 @@
-#include "app/fade.h"
+#include "base/fade.h"
 
-#include "app/config.h"
-#include "app/frame_hooks.h"
+#include "base/config.h"
+#include "base/frame_hooks.h"
 
 namespace k4 {
 namespace {

@@ -40,4 +40,9 @@ struct cFrameHooks {
 extern cFrameHooks g_frameHooks;
 inline void ResetFrameHooks() { g_frameHooks = cFrameHooks{}; }
 
+// Hooks of the close sequence (window procedure), installed by the engines above.
+extern std::function<void()> g_pfnStageQuit;            // sets the stage's quit flag
+extern std::function<void()> g_pfnSaveWindowPlacement;  // saves the window placement
+extern std::function<void()> g_pfnBgmStop;              // stops the music
+
 }  // namespace k4

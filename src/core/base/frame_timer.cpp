@@ -1,7 +1,7 @@
-#include "app/frame_timer.h"
+#include "base/frame_timer.h"
 
-#include "app/clock.h"
-#include "app/config.h"
+#include "base/clock.h"
+#include "base/config.h"
 
 namespace k4 {
 namespace {

@@ -1,7 +1,7 @@
-#include "app/guarded.h"
+#include "base/guarded.h"
 
-#include "app/log.h"
-#include "app/shell.h"
+#include "base/log.h"
+#include "base/shell.h"
 
 namespace k4 {
 

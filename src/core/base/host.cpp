@@ -1,10 +1,10 @@
-#include "app/host.h"
+#include "base/host.h"
 
 #include <cstdio>
 
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/winmsg.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "base/winmsg.h"
 
 namespace k4 {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/log.h"
+#include "base/log.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "app/host.h"
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/host.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 
 namespace k4 {
 namespace {

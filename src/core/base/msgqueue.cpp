@@ -1,4 +1,4 @@
-#include "app/msgqueue.h"
+#include "base/msgqueue.h"
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <mutex>
 
-#include "app/winmsg.h"
+#include "base/winmsg.h"
 
 namespace k4 {
 

@@ -1,16 +1,16 @@
-#include "app/scene.h"
+#include "base/scene.h"
 
 #include <exception>
 #include <new>
 #include <string>
 
-#include "app/clock.h"
-#include "app/config.h"
-#include "app/fade.h"
-#include "app/frame_hooks.h"
-#include "app/frame_timer.h"
-#include "app/log.h"
-#include "app/shell.h"
+#include "base/clock.h"
+#include "base/config.h"
+#include "base/fade.h"
+#include "base/frame_hooks.h"
+#include "base/frame_timer.h"
+#include "base/log.h"
+#include "base/shell.h"
 
 namespace k4 {
 

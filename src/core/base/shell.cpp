@@ -1,4 +1,4 @@
-#include "app/shell.h"
+#include "base/shell.h"
 
 #include <array>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/thread.h"
+#include "base/thread.h"
 
 namespace k4 {
 namespace {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "app/msgqueue.h"
-#include "app/winmsg.h"
+#include "base/msgqueue.h"
+#include "base/winmsg.h"
 
 namespace k4 {
 

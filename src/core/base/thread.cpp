@@ -1,8 +1,8 @@
-#include "app/thread.h"
+#include "base/thread.h"
 
 #include <chrono>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace k4 {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/msgqueue.h"
+#include "base/msgqueue.h"
 
 namespace k4 {
 

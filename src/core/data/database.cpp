@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 
 namespace k4 {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "data/record.h"
 
 namespace k4 {

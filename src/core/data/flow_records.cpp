@@ -1,4 +1,4 @@
-#include "flow/records.h"
+#include "data/flow_records.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "data/record.h"
 
 namespace k4 {

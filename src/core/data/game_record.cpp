@@ -1,8 +1,8 @@
-#include "modes/game_record.h"
+#include "data/game_record.h"
 
 #include <algorithm>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace k4 {
 

@@ -1,9 +1,9 @@
-#include "modes/key_config.h"
+#include "data/key_config.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "data/path.h"
 
 namespace k4 {

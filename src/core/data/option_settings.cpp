@@ -1,4 +1,4 @@
-#include "modes/option_settings.h"
+#include "data/option_settings.h"
 
 namespace k4 {
 

@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 
 namespace k4 {
 namespace {

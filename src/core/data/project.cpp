@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/host.h"
-#include "app/log.h"
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/winmsg.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "base/winmsg.h"
 #include "data/common_palette.h"
 #include "data/database.h"
 #include "data/path.h"

@@ -1,7 +1,7 @@
-#include "modes/ranking.h"
+#include "data/ranking.h"
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 
 namespace k4 {
 

@@ -12,7 +12,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "app/log.h"
+#include "base/log.h"
 #include "data/path.h"
 
 namespace k4 {

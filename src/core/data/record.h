@@ -67,7 +67,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 
 // Name and member in one go: b.Field(K4_F(nWidth)).
 #define K4_F(member) #member, member

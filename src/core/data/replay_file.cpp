@@ -1,6 +1,6 @@
-#include "input/replay_file.h"
+#include "data/replay_file.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace k4 {
 

@@ -8,7 +8,7 @@
 
 #include "data/record.h"
 #include "data/stage.h"
-#include "modes/game_record.h"
+#include "data/game_record.h"
 
 namespace k4 {
 

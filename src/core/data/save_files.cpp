@@ -1,6 +1,6 @@
-#include "modes/save_files.h"
+#include "data/save_files.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace k4 {
 

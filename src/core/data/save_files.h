@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "modes/game_record.h"
+#include "data/game_record.h"
 
 namespace k4 {
 

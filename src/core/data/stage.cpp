@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "app/log.h"
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 #include "data/common_palette.h"
 #include "data/database.h"
 #include "data/path.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "data/record.h"
-#include "flow/records.h"
+#include "data/flow_records.h"
 
 namespace k4 {
 

@@ -1,8 +1,8 @@
-#include "modes/string_list.h"
+#include "data/string_list.h"
 
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace k4 {
 

@@ -1,12 +1,12 @@
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include "app/log.h"
-#include "app/sjis.h"
-#include "flow/records.h"
+#include "base/log.h"
+#include "base/sjis.h"
+#include "data/flow_records.h"
 
 namespace k4 {
 

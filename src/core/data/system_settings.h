@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/record.h"
-#include "modes/string_list.h"
+#include "data/string_list.h"
 
 namespace k4 {
 

@@ -1,7 +1,7 @@
-#include "modes/world_map_data.h"
+#include "data/world_map_data.h"
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 
 namespace k4 {
 

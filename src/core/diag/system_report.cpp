@@ -17,8 +17,8 @@
 #include <x86intrin.h>
 #endif
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 
 namespace k4 {
 

@@ -1,10 +1,10 @@
 // Commands that act on flows and on the stage: flow operation, stage clear,
 // game wait, item get and code.
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "flow/cmd_internal.h"
 #include "flow/expr.h"
-#include "modes/game_record.h"
+#include "data/game_record.h"
 
 namespace k4 {
 

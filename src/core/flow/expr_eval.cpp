@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "flow/expr.h"
 #include "flow/flow_host.h"
 

@@ -4,7 +4,7 @@
 
 #include "flow/expr.h"
 #include "flow/flow_run.h"
-#include "modes/game_record.h"
+#include "data/game_record.h"
 
 namespace k4 {
 

@@ -2,7 +2,7 @@
 // the run histories of the input record.
 #include "flow/flow_run.h"
 #include "input/input_state.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 namespace k4 {
 

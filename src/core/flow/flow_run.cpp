@@ -2,11 +2,11 @@
 // the commands of a flow.
 #include "flow/flow_run.h"
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "flow/expr.h"
 #include "input/input_state.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 namespace k4 {
 

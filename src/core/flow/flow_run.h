@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "flow/expr.h"
 #include "flow/flow_host.h"
-#include "flow/records.h"
-#include "modes/system_settings.h"
+#include "data/flow_records.h"
+#include "data/system_settings.h"
 #include "stage/anime_player.h"
 
 namespace k4 {

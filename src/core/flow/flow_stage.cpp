@@ -8,10 +8,10 @@
 #include "flow/expr.h"
 #include "data/common_palette.h"
 #include "flow/flow_run.h"
-#include "modes/world_map_data.h"
+#include "data/world_map_data.h"
 #include "stage/state_log.h"
-#include "app/log.h"
-#include "modes/game_record.h"
+#include "base/log.h"
+#include "data/game_record.h"
 #include "stage/chara.h"
 #include "stage/flow_bridge.h"
 #include "stage/stage.h"
@@ -604,6 +604,7 @@ void InstallFlowRuntime() {
     if (holds) latch = 1;
     return holds;
   };
+  g_flowBridge.overlayPattern = FlowOverlayPattern;
   g_flowBridge.stageChanged = [](cStage* s) {
     if (s) {
       g_stageFlowWorld.m_scrollSpeed[0] = s->data.nXAutoSpeed;

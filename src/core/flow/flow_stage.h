@@ -2,8 +2,8 @@
 // of the running stage, and the installation of the flow bridge.
 #pragma once
 
-#include "app/guarded.h"
-#include "flow/records.h"
+#include "base/guarded.h"
+#include "data/flow_records.h"
 
 namespace k4 {
 

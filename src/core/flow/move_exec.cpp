@@ -6,7 +6,7 @@
 #include "flow/cmd_internal.h"
 #include "flow/expr.h"
 #include "input/input_state.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 namespace k4 {
 

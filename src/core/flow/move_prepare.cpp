@@ -4,7 +4,7 @@
 
 #include "flow/cmd_internal.h"
 #include "flow/expr.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 namespace k4 {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 
 namespace k4 {
 

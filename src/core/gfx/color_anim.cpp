@@ -1,9 +1,9 @@
-#include "modes/color_anim.h"
+#include "gfx/color_anim.h"
 
 #include <algorithm>
 
 #include "gfx/dd.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 namespace k4 {
 

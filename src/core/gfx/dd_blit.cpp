@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/log.h"
+#include "base/log.h"
 #include "gfx/dd_internal.h"
 
 namespace k4 {

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/config.h"
-#include "app/frame_timer.h"
-#include "app/host.h"
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/clock.h"
+#include "base/config.h"
+#include "base/frame_timer.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "gfx/dd_internal.h"
 
 namespace k4 {

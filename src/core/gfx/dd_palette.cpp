@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 #include "gfx/dd_internal.h"
 
 namespace k4 {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
-#include "app/shell.h"
-#include "app/sjis.h"
+#include "base/config.h"
+#include "base/shell.h"
+#include "base/sjis.h"
 #include "gfx/dd.h"
 #include "gfx/font_sjis.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "gfx/font_raster.h"
 #include "gfx/surface.h"
 

@@ -1,10 +1,10 @@
 #include "gfx/font_game.h"
 
-#include "app/frame_hooks.h"
-#include "app/log.h"
-#include "app/surface_table.h"
+#include "base/frame_hooks.h"
+#include "base/log.h"
+#include "gfx/surface_table.h"
 #include "gfx/dd.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 namespace k4 {
 

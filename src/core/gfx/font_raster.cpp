@@ -8,8 +8,8 @@
 #include <cctype>
 #include <mutex>
 
-#include "app/log.h"
-#include "app/sjis.h"
+#include "base/log.h"
+#include "base/sjis.h"
 
 namespace k4 {
 

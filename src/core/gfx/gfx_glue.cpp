@@ -8,10 +8,10 @@
 #include <map>
 #include <vector>
 
-#include "app/config.h"
-#include "app/frame_hooks.h"
-#include "app/log.h"
-#include "app/surface_table.h"
+#include "base/config.h"
+#include "base/frame_hooks.h"
+#include "base/log.h"
+#include "gfx/surface_table.h"
 #include "gfx/dd.h"
 
 namespace k4 {

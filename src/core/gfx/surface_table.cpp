@@ -1,9 +1,9 @@
-#include "app/surface_table.h"
+#include "gfx/surface_table.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/sjis.h"
+#include "base/sjis.h"
 
 namespace k4 {
 

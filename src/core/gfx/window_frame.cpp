@@ -1,6 +1,6 @@
 #include "gfx/window_frame.h"
 
-#include "app/surface_table.h"
+#include "gfx/surface_table.h"
 #include "gfx/dd.h"
 #include "gfx/font.h"
 

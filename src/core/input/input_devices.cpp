@@ -2,12 +2,12 @@
 
 #include <mutex>
 
-#include "app/frame_hooks.h"
-#include "app/scene.h"
-#include "app/shell.h"
+#include "base/frame_hooks.h"
+#include "base/scene.h"
+#include "base/shell.h"
 #include "data/path.h"
 #include "input/input_script.h"
-#include "modes/key_config.h"
+#include "data/key_config.h"
 
 namespace k4 {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/log.h"
-#include "app/shell.h"
-#include "app/winmsg.h"
+#include "base/log.h"
+#include "base/shell.h"
+#include "base/winmsg.h"
 #include "data/path.h"
 #include "input/input_state.h"
 

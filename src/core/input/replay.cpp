@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/clock.h"
-#include "app/config.h"
-#include "app/host.h"
-#include "app/log.h"
-#include "app/scene.h"
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/winmsg.h"
+#include "base/clock.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "base/scene.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "base/winmsg.h"
 #include "data/path.h"
 #include "input/input_state.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 
 namespace k4 {
 

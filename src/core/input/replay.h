@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "input/replay_file.h"
+#include "data/replay_file.h"
 
 namespace k4 {
 

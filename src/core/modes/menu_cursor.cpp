@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell.h"
-#include "app/winmsg.h"
+#include "base/shell.h"
+#include "base/winmsg.h"
 #include "input/input_state.h"
 
 namespace k4 {

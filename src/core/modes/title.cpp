@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/frame_hooks.h"
-#include "app/log.h"
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/surface_table.h"
-#include "app/winmsg.h"
+#include "base/frame_hooks.h"
+#include "base/log.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "gfx/surface_table.h"
+#include "base/winmsg.h"
 #include "gfx/dd.h"
 #include "gfx/font_game.h"
 #include "gfx/font_sjis.h"
 #include "gfx/window_frame.h"
 #include "input/input_devices.h"
-#include "modes/color_anim.h"
+#include "gfx/color_anim.h"
 #include "modes/menu_cursor.h"
-#include "modes/save_files.h"
-#include "modes/system_settings.h"
-#include "modes/world_map_data.h"
+#include "data/save_files.h"
+#include "data/system_settings.h"
+#include "data/world_map_data.h"
 
 namespace k4 {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "app/scene.h"
+#include "base/scene.h"
 #include "gfx/surface.h"
 
 namespace k4 {

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "data/database.h"
 
 namespace k4 {

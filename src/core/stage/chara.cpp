@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "input/input_state.h"
-#include "modes/system_settings.h"
+#include "data/system_settings.h"
 #include "stage/flow_bridge.h"
 #include "stage/stage.h"
 

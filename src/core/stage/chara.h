@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "data/stage.h"
 #include "stage/anime_player.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 #include <cmath>
 
-#include "app/log.h"
-#include "modes/system_settings.h"
+#include "base/log.h"
+#include "data/system_settings.h"
 #include "stage/flow_bridge.h"
 #include "stage/stage.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/surface_table.h"
+#include "base/config.h"
+#include "gfx/surface_table.h"
 #include "data/database.h"
 #include "gfx/dd.h"
 #include "stage/stage.h"

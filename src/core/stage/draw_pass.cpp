@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/log.h"
-#include "app/surface_table.h"
+#include "base/log.h"
+#include "gfx/surface_table.h"
 #include "data/database.h"
-#include "flow/flow_stage.h"
 #include "gfx/dd.h"
-#include "modes/option_settings.h"
-#include "modes/system_settings.h"
+#include "data/option_settings.h"
+#include "data/system_settings.h"
+#include "stage/flow_bridge.h"
 #include "stage/stage.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_hud.h"
@@ -121,7 +121,8 @@ cCellPicture CharaPicture(cStage& s, cChara& c, bool step) {
   // An animation overlay started by a command is drawn instead of the basic
   // animation (its player is stepped by the flows); the basic one keeps going.
   int overlayAnime = 0, overlayPattern = 0;
-  const bool fromOverlay = FlowOverlayPattern(c, overlayAnime, overlayPattern);
+  const bool fromOverlay =
+      g_flowBridge.overlayPattern && g_flowBridge.overlayPattern(c, overlayAnime, overlayPattern);
   if (fromOverlay) {
     if (step) c.anime.Step();
     pattern = std::max(0, overlayPattern);

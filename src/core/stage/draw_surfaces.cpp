@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/log.h"
-#include "app/sjis.h"
-#include "app/surface_table.h"
+#include "base/log.h"
+#include "base/sjis.h"
+#include "gfx/surface_table.h"
 #include "data/database.h"
 #include "gfx/dd.h"
 #include "stage/stage.h"

@@ -20,8 +20,8 @@
 #pragma once
 #include <functional>
 
-#include "app/guarded.h"
-#include "flow/records.h"
+#include "base/guarded.h"
+#include "data/flow_records.h"
 
 namespace k4 {
 
@@ -47,6 +47,9 @@ struct cFlowBridge {
   std::function<bool(const cGuardedVector<cFlowCond>& conds, int mode, int useLatch, int8_t& latch,
                      cChara* subject)>
       evalConditions;
+  // The animation overlay a command started on c, drawn instead of its basic
+  // animation: false when there is none.
+  std::function<bool(const cChara& c, int& anime, int& pattern)> overlayPattern;
   // The stage was set up (SetStage finished) or is going away (nullptr).
   std::function<void(cStage* stage)> stageChanged;
 };

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "gfx/dd.h"
-#include "modes/color_anim.h"
-#include "modes/system_settings.h"
+#include "gfx/color_anim.h"
+#include "data/system_settings.h"
 #include "stage/stage.h"
 #include "stage/stage_hud.h"
 

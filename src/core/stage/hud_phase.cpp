@@ -2,12 +2,12 @@
 // game-over banner, the pause menu and the retry menu.
 #include <algorithm>
 
-#include "app/shell.h"
-#include "app/surface_table.h"
+#include "base/shell.h"
+#include "gfx/surface_table.h"
 #include "gfx/dd.h"
 #include "gfx/font_game.h"
-#include "modes/game_record.h"
-#include "modes/system_settings.h"
+#include "data/game_record.h"
+#include "data/system_settings.h"
 #include "stage/stage.h"
 #include "stage/stage_hud.h"
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/surface_table.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "gfx/surface_table.h"
 #include "gfx/dd.h"
 #include "gfx/font_game.h"
-#include "modes/game_record.h"
-#include "modes/system_settings.h"
+#include "data/game_record.h"
+#include "data/system_settings.h"
 #include "stage/stage.h"
 #include "stage/stage_hud.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "data/stage.h"
-#include "flow/records.h"
+#include "data/flow_records.h"
 
 namespace k4 {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/guarded.h"
-#include "app/scene.h"
+#include "base/guarded.h"
+#include "base/scene.h"
 #include "data/stage.h"
 #include "input/input_state.h"
 #include "stage/chara.h"

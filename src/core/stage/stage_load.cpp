@@ -5,18 +5,18 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/clock.h"
-#include "app/config.h"
-#include "app/log.h"
-#include "app/scene.h"
-#include "app/shell.h"
-#include "app/sjis.h"
-#include "app/thread.h"
+#include "base/clock.h"
+#include "base/config.h"
+#include "base/log.h"
+#include "base/scene.h"
+#include "base/shell.h"
+#include "base/sjis.h"
+#include "base/thread.h"
 #include "data/path.h"
 #include "data/stage.h"
 #include "input/replay.h"
-#include "modes/game_record.h"
-#include "modes/system_settings.h"
+#include "data/game_record.h"
+#include "data/system_settings.h"
 #include "stage/stage.h"
 
 namespace k4 {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/log.h"
-#include "app/scene.h"
-#include "modes/game_record.h"
+#include "base/log.h"
+#include "base/scene.h"
+#include "data/game_record.h"
 #include "stage/stage.h"
 #include "stage/stage_options.h"
 
