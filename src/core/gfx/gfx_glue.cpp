@@ -115,6 +115,8 @@ void GfxApplyCommandLineOverrides() {
   if (g_over.nBpp >= 0) g_config.nBpp = g_over.nBpp;
 }
 
+int GfxCommandLineBackEnd() { return g_over.nDirect3D; }
+
 void GfxAddScreenshot(long long frame, const std::string& utf8Path) {
   g_shots.emplace(frame, utf8Path);
   UpdateCapture();

@@ -29,6 +29,8 @@ void GfxDetachThread();
 int GfxParseOption(int argc, char** argv, int i);
 // Puts the switches into g_config (after the configuration was read).
 void GfxApplyCommandLineOverrides();
+// The back end chosen on the command line: 1 accelerated, 0 software, -1 none chosen.
+int GfxCommandLineBackEnd();
 
 // Screenshots: PNG of the frame as presented.
 void GfxAddScreenshot(long long frame, const std::string& utf8Path);
