@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
       g_stageOptions.szStateLog = path;
     } else if (a == "--no-draw") {
       g_stageOptions.bNoDraw = true;
+      GfxSetPresenting(false);
     } else if (a == "--test-play") {
       g_run.bTestPlay = true;
     } else if (a == "--editor-notify") {

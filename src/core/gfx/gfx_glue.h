@@ -19,6 +19,10 @@ bool GfxLoadStartupSurfaces();
 // Installs g_frameHooks.present/fadeDraw/lostSurfaceCheck/clearToColor16 (done by GfxStartGraphics).
 void GfxInstallFrameHooks();
 
+// Off: frames are composed but not presented, unless a screenshot wants the frame
+// (runs without a picture, --no-draw, where nobody looks at the frames).
+void GfxSetPresenting(bool on);
+
 // Main thread, after the start-up steps and before the game thread starts:
 // hands the display to the thread that draws.
 void GfxDetachThread();
