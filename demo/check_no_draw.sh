@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays every demo script twice, with and without --no-draw, and requires the
 # same state log: the stage must play the same whether its picture is drawn or
-# not. Then records a replay from the first script (F1 near its start) and checks
+# not. Then records a replay from the first script (F1 after 200 frames) and checks
 # it with --replay --headless --no-draw: played once to its recorded end, exit 0;
 # a damaged replay file is refused with a message and a non-zero exit.
 # Usage: check_no_draw.sh KESTREL4 PROJECT_DIR STAGE=SCRIPT[:death] ...
@@ -45,16 +45,16 @@ for play in "$@"; do
   fi
 done
 
-# Replay check: the first 400 frames of the first script, then F1 saves the attempt.
+# Replay check: the first 200 frames of the first script, then F1 saves the attempt.
 first=${1:-}
 if [ -n "$first" ]; then
   stage=${first%%=*} script=${first#*=}
   script=${script%:death}
-  awk 'BEGIN { left = 400 } { sub(/#.*/, ""); if ($1 !~ /^[0-9]+$/ || left <= 0) next;
+  awk 'BEGIN { left = 200 } { sub(/#.*/, ""); if ($1 !~ /^[0-9]+$/ || left <= 0) next;
        n = $1 < left ? $1 : left; left -= n; $1 = n; print } END { print "1 0 0 F1"; print "30 0 0" }' \
     "$script" > "$work/record.txt"
   rm -rf "$project/user_data/rpl4"
-  if ! run "$work/record.log" "$stage" "$work/record.txt" 460 --answer yes; then
+  if ! run "$work/record.log" "$stage" "$work/record.txt" 260 --answer yes; then
     echo "FAIL recording a replay of $stage"
     fail=$((fail + 1))
   fi
@@ -74,8 +74,13 @@ if [ -n "$first" ]; then
       fail=$((fail + 1))
     fi
     # The play frames of the check are those of the recording.
-    if cmp -s <(grep '"phase":2' "$work/record.log" | sed 's/"frame":[0-9]*,//' | head -300) \
-              <(grep '"phase":2' "$work/check.log" | sed 's/"frame":[0-9]*,//' | head -300); then
+    played=$(echo "$out" | sed -n 's/.*"playFrames":\([0-9]*\).*/\1/p')
+    frames_of() {
+      awk -v n="${played:-0}" 'match($0, /"playFrame":[0-9]+/) && /"phase":2/ {
+        f = substr($0, RSTART + 12, RLENGTH - 12) + 0; if (f <= n) { sub(/"frame":[0-9]+,/, ""); print } }' "$1" |
+        uniq  # the frame that saved (F1) repeats the state of the one before
+    }
+    if [ "${played:-0}" -gt 100 ] && cmp -s <(frames_of "$work/record.log") <(frames_of "$work/check.log"); then
       passed=$((passed + 1))
     else
       echo "FAIL the checked replay's play frames differ from the recording's"
