@@ -4,13 +4,13 @@
 # F1 saves the attempt at the end), then checks the replay with
 # --replay FILE --headless --no-draw, RUNS times, and prints the median time,
 # frames per second and the multiple of real time (60 frames a second).
-#   bench/replay_check.sh [BUILD_DIR] [RUNS] [FRAMES]
+#   bench/replay_check.sh [BUILD_DIR] [RUNS] [FRAMES]   (PROJECT=DIR: another demo project folder)
 set -euo pipefail
 build=${1:-build} runs=${2:-5} frames=${3:-216000}
 player="$build/kestrel4"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$build/demo_project" "$work/project"
+cp -r "${PROJECT:-$build/demo_project}" "$work/project"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 awk -v n="$frames" 'BEGIN { left = n - 1; i = 0;
   split("20 2 0|8 2 1|12 0 0|20 1 0|8 1 1|12 0 0", pat, "|");

@@ -35,7 +35,8 @@ const char* const kUsage =
     "  --project DIR          the project folder to play (default: the current folder)\n"
     "  --headless             no visible window (offscreen video, dummy audio), frames not paced;\n"
     "                         questions are answered with the choice that changes nothing;\n"
-    "                         with --software no window at all: frames are drawn in memory only\n"
+    "                         with --software or --no-draw no window at all: frames are drawn\n"
+    "                         in memory only\n"
     "  --frames N             close normally after N frames\n"
     "  --answer yes|no        the answer to Yes/No questions when no one can be asked (default no)\n"
     "  --input FILE           play from a script instead of the keyboard: one line per run of frames,\n"
@@ -191,9 +192,14 @@ int main(int argc, char** argv) {
     InputInstallPlatform();
   }
 
-  // A headless software run shows nothing: no window and no GL context; the
-  // engine's CPU device keeps the frames in memory (screenshots read them there).
-  const bool framesInMemory = g_run.bHeadless && GfxCommandLineBackEnd() == 0;
+  // Without a picture the back end only costs memory: a headless --no-draw run
+  // takes the software one unless --accelerated asks otherwise.
+  if (g_run.bHeadless && g_stageOptions.bNoDraw && GfxCommandLineBackEnd() < 0) GfxChooseBackEnd(false);
+  // A headless software run, and a headless run without the stage's picture,
+  // shows nothing: no window and no GL context; the engine's CPU device keeps
+  // the frames in memory (screenshots read them there). --headless
+  // --accelerated with the picture keeps GL (the back ends are compared so).
+  const bool framesInMemory = g_run.bHeadless && (GfxCommandLineBackEnd() == 0 || g_stageOptions.bNoDraw);
   cEntryServices services;
   services.acquireSingleInstance = [] { return AcquireSingleInstance("."); };
   services.releaseSingleInstance = [] { ReleaseSingleInstance(); };

@@ -120,8 +120,10 @@ void GfxApplyCommandLineOverrides() {
 }
 
 void GfxSetPresenting(bool on) { g_bPresenting = on; }
+bool GfxPresenting() { return g_bPresenting; }
 
 int GfxCommandLineBackEnd() { return g_over.nDirect3D; }
+void GfxChooseBackEnd(bool accelerated) { g_over.nDirect3D = accelerated ? 1 : 0; }
 
 void GfxAddScreenshot(long long frame, const std::string& utf8Path) {
   g_shots.emplace(frame, utf8Path);

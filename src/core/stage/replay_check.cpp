@@ -1,6 +1,8 @@
 #include "stage/replay_check.h"
 
+#include "base/config.h"
 #include "base/log.h"
+#include "base/scene.h"
 #include "base/shell.h"
 #include "base/winmsg.h"
 #include "data/game_record.h"
@@ -26,8 +28,8 @@ bool ReplayCheckAttemptEnded(cStage& s, const char* result) {
     s_check.score = g_gameRecord.nStageScore;
     s_check.playTime = s.playTime;
     s_check.playFrames = s.playFrames;
-    s.quitRequest = 1;
-    PostMessage(WM_CLOSE);
+    // No frame after this one: the game loop stops and asks to close.
+    g_run.nMaxFrames = g_SceneManager.nFrameCount + 1;
   }
   return true;
 }

@@ -21,8 +21,8 @@ struct cReplayCheck {
 bool ReplayCheckOn();
 void ReplayCheckEnable(bool on);
 // Called where a replay attempt ends; true when the run checks a replay: the
-// result is kept, the program is asked to close and the caller must not
-// restart the attempt.
+// result is kept, the current frame is the last one run (the program then
+// closes) and the caller must not restart the attempt.
 bool ReplayCheckAttemptEnded(cStage& s, const char* result);
 const cReplayCheck& ReplayCheckResult();
 // The result as JSON fields (without braces), "" when nothing ended.
