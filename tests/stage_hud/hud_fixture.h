@@ -115,6 +115,10 @@ class HudTest : public StageTest {
     k4::HudDrawMessages(*stage);
     k4::HudRetireMessages(*stage);
   }
+  void HitFramesPass() {
+    k4::HudAdvanceHitFrames(*stage);
+    k4::HudDrawHitFrames(*stage);
+  }
   void OverlayPass(bool advance) {
     k4::HudAdvanceScreenOverlay(*stage, advance);
     k4::HudDrawScreenOverlay(*stage);

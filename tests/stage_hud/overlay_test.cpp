@@ -244,13 +244,13 @@ TEST_F(OverlayDrawing, HitFramesDrawTheHeroBoxAsAFrameOrAFilledBox) {
   const int x = static_cast<int>(h.left - stage->scrollX.pos), y = static_cast<int>(h.top - stage->scrollY.pos);
   const int w = static_cast<int>(h.width), hh = static_cast<int>(h.height);
   Args(true);
-  HudDrawHitFrames(*stage);
+  HitFramesPass();
   EXPECT_EQ(Colour(208), Px(x, y));
   EXPECT_EQ(Colour(208), Px(x + w - 1, y + hh - 1));
   EXPECT_EQ(Colour(kScreen), Px(x + w / 2, y + hh / 2));
   // The next pass is the next rainbow step; a filled box covers the middle.
   stage->data.nHeroBoxShow = 1;
-  HudDrawHitFrames(*stage);
+  HitFramesPass();
   EXPECT_EQ(Colour(209), Px(x + w / 2, y + hh / 2));
 }
 
