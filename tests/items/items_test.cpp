@@ -178,9 +178,8 @@ TEST_F(ItemTest, PickUpShowsTheNoticeAndPlaysTheSound) {
 TEST_F(ItemTest, ConditionsLifetimeAndPlacementOutsideTheGrid) {
   cStageData data = MakeStage(kFloor);
   cItemData hidden = Item(6, 2, ITEM_GET_ONCE, {StatusEffect(kScore, kAdd, 1)});
-  cFlowCond never;  // stage variable 0 = 1
-  never.nKind = 4;
-  never.vParams.resize(20, 0);
+  cFlowCond never;  // "ステータス条件2" on "消滅": never holds
+  never.nKind = 5;
   hidden.vConds.push_back(never);
   data.vItems.push_back(hidden);
   cItemData outside = Item(-20, 2, ITEM_GET_ONCE, {});
@@ -222,15 +221,14 @@ TEST_F(ItemTest, CarriedItemIsGivenToTheHeroWhenItsCharaDies) {
   s.removalPending = 1;
   Frame();
   EXPECT_EQ(g_gameRecord.nStageScore, 50);
-  EXPECT_EQ(e.CarriedItem(), 0);
+  EXPECT_TRUE(s.charas.empty());
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(g_gameRecord.nStageScore, 50);  // given once
 }
 
 TEST_F(ItemTest, BlockItemUnderTheHero) {
   cStageData data = MakeStage(kFloor);
-  data.vItemPalette.push_back(cItemData{});
-  data.vItemPalette.push_back(Item(0, 0, ITEM_GET_ONCE, {StatusEffect(kScore, kAdd, 3)}));
+  data.vItemPalette[1] = Item(0, 0, ITEM_GET_ONCE, {StatusEffect(kScore, kAdd, 3)});
   for (cBlockData& b : data.vBlocks)
     if (b.nX == 2) {
       b.nItemTable = ITEM_LIST_STAGE;
@@ -364,8 +362,7 @@ TEST_F(ItemTest, SummonCommandsActEveryTenthOfASecond) {
       "..H.............",
       "################",
   });
-  data.vItemPalette.push_back(cItemData{});
-  data.vItemPalette.push_back(Item(0, 0, ITEM_GET_NEVER, {}));
+  data.vItemPalette[1] = Item(0, 0, ITEM_GET_NEVER, {});
   cCharaData enemy;
   enemy.nOperator = 1;
   enemy.nForce = 1;
@@ -374,10 +371,9 @@ TEST_F(ItemTest, SummonCommandsActEveryTenthOfASecond) {
   enemy.nWakeRange = 3;
   enemy.nScore = 7;
   enemy.nFlying = 2;
-  data.vCharaPalette.push_back(cCharaData{});
-  data.vCharaPalette.push_back(enemy);
+  data.vCharaPalette[1] = enemy;
   cFlow f;
-  f.nTrigger = TRIG_BEFORE_START;
+  f.nTrigger = TRIG_ALWAYS;
   f.vCommands.push_back(SummonCommand(CMD_SUMMON_ITEM, 3, 1, 1));
   cCommand chara = SummonCommand(CMD_SUMMON_CHARA, 1, 1, 1);
   chara.pShot->nS58 = 1;  // the firer's force
@@ -386,6 +382,10 @@ TEST_F(ItemTest, SummonCommandsActEveryTenthOfASecond) {
   chara.pShot->nS35 = 5;  // half a second
   f.vCommands.push_back(chara);
   f.vCommands.push_back(SummonCommand(CMD_SUMMON_ITEM, 0, 1, 99));  // outside the list: nothing
+  cCommand rest;  // then nothing for ten seconds
+  rest.nKind = CMD_CODE;
+  rest.nDurationBase = 100;
+  f.vCommands.push_back(rest);
   Hero(data)->vFlows.push_back(f);
   Hero(data)->nFacing = 1;
   cStage& s = Start(data);
