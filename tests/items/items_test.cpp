@@ -34,6 +34,7 @@ cCommand StatusEffect(int sys, int op, int v) {
   return c;
 }
 constexpr int kScore = 3;        // system status "スコア"
+constexpr int kLives = 4;        // system status "残り人数"
 constexpr int kHeroHp = -1;      // the hero's hp
 constexpr int kAdd = 1, kSet = 0;
 
@@ -155,6 +156,18 @@ TEST_F(ItemTest, ItemThatKillsTheHeroEndsThePickUpPass) {
   // The list stopped at the death and the pass at the first item.
   EXPECT_EQ(g_gameRecord.nStageScore, 0);
   EXPECT_EQ(Items(), 1);
+}
+
+TEST_F(ItemTest, ExtraLifeAddsALifeUnlessTheyAreInfinite) {
+  for (int lives : {2, LIVES_INFINITE}) {
+    SCOPED_TRACE(lives);
+    cStageData data = MakeStage(kFloor);
+    data.vItems.push_back(Item(2, 2, ITEM_GET_ONCE, {StatusEffect(kLives, kAdd, 1)}));
+    Start(data);
+    g_gameRecord.nLives = lives;
+    Frame();
+    EXPECT_EQ(g_gameRecord.nLives, lives == LIVES_INFINITE ? LIVES_INFINITE : lives + 1);
+  }
 }
 
 TEST_F(ItemTest, PickUpShowsTheNoticeAndPlaysTheSound) {
