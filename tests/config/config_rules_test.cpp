@@ -75,7 +75,9 @@ TEST(DisplayMode, DepthWindowAndVerticalSync) {
     EXPECT_EQ(c.bppAfter, cfg.nBpp);
     EXPECT_EQ(c.vsyncAfter, cfg.nVSync);
     EXPECT_EQ(c.window, d.bWindow);
-    if (d.Ok()) EXPECT_EQ(c.sizing, d.bSizingFrame);
+    if (d.Ok()) {
+      EXPECT_EQ(c.sizing, d.bSizingFrame);
+    }
   }
 }
 

@@ -22,7 +22,7 @@ fs::path BinDir() {
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
-int Run(const std::string& cmd) {
+int RunCommand(const std::string& cmd) {
   const int r = std::system((cmd + " > /dev/null 2>&1").c_str());
   return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
 }
@@ -59,13 +59,6 @@ class OptionsEndToEnd : public ::testing::Test {
     fs::copy(BinDir() / "demo_project", project_, fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << "no demo project in " << BinDir() / "demo_project";
     fs::remove(project_ / "user_data" / "Option.dat", ec);
-    // The 8-bit mixing tables of the palette variants.
-    fs::create_directories(project_ / "bmp" / "hbt");
-    for (int v = 0; v < 24; ++v) {
-      char name[16];
-      std::snprintf(name, sizeof name, "hbt%02d.dat", v);
-      std::ofstream(project_ / "bmp" / "hbt" / name, std::ios::binary) << std::string(65536, '\0');
-    }
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);
@@ -77,12 +70,12 @@ class OptionsEndToEnd : public ::testing::Test {
     const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
                             Quote(BinDir() / "kestrel4") + " --headless --software --fullscreen --bpp 8 --input " +
                             Quote(input) + " --frames " + std::to_string(frames) + " --project " + Quote(project_);
-    ASSERT_EQ(0, Run(cmd)) << cmd;
+    ASSERT_EQ(0, RunCommand(cmd)) << cmd;
   }
   std::string OptionJson() {
     const fs::path out = dir_ / "option.json";
     fs::remove(out);
-    EXPECT_EQ(0, Run(Quote(BinDir() / "tools" / "kestrel4-data") + " dump " +
+    EXPECT_EQ(0, RunCommand(Quote(BinDir() / "tools" / "kestrel4-data") + " dump " +
                      Quote(project_ / "user_data" / "Option.dat") + " -o " + Quote(out)));
     return ReadFile(out);
   }

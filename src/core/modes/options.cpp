@@ -5,6 +5,7 @@
 
 #include "audio/audio_service.h"
 #include "audio/bgm.h"
+#include "base/fade.h"
 #include "base/frame_hooks.h"
 #include "base/log.h"
 #include "base/shell.h"
@@ -16,6 +17,7 @@
 #include "gfx/color_anim.h"
 #include "gfx/dd.h"
 #include "gfx/font_game.h"
+#include "gfx/font_sjis.h"
 #include "gfx/palette_variant.h"
 #include "gfx/surface_table.h"
 #include "gfx/window_frame.h"
