@@ -10,6 +10,7 @@
 #include "app/config_window.h"
 #include "app/start_dialog.h"
 #include "base/system_ini.h"
+#include "ui/dialog.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -102,10 +103,12 @@ void InitStep_ReadConfiguration() {
 bool InitStep_ChooseDrawingMode() {
   // Headless runs never ask; they take the stored or the default answer.
   StartDialogFn dialog;
-  if (!g_run.bHeadless && HasStartDialogPresenter())
+  if (!g_run.bHeadless && ui::CanRunModal()) {
+    if (!HasStartDialogPresenter()) InstallStartDialogView();
     dialog = [](cBootSettings& boot) {
       return RunStartDialog(boot, paths::kBoot, g_config.nEnglish != 0, g_systemSettings.szTitle);
     };
+  }
   return ChooseDrawingMode(g_config, paths::kBoot, dialog);
 }
 void InitStep_InstallScenes() {

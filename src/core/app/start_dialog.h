@@ -4,6 +4,7 @@
 // presentation draws it and feeds it the player's keys, pad and mouse.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "data/boot_settings.h"
@@ -58,6 +59,8 @@ class cStartDialog {
   bool Start();
   // "ゲーム中止": nothing is written; the dialog closes with cancel.
   void Cancel();
+  // Nobody could be shown the dialog: the stored answer holds, nothing is written.
+  void KeepStored() { m_nResult = 1; }
 
   bool Closed() const { return m_nResult != 0; }
   bool Accepted() const { return m_nResult == 1; }
@@ -83,5 +86,21 @@ bool HasStartDialogPresenter();
 // The dialog for ChooseDrawingMode: runs the presenter; true on start (boot then
 // holds the answer), false on cancel.
 bool RunStartDialog(cBootSettings& boot, const char* bootPath, bool english, const std::string& caption);
+
+// The in-window presentation on the dialog toolkit: the group of the two
+// drawing modes, the note, the check box, start (default) and cancel.
+namespace ui {
+class cDialog;
+class cCheckBox;
+}  // namespace ui
+struct cStartDialogView {
+  std::unique_ptr<ui::cDialog> pDialog;
+  ui::cCheckBox* pDoNotAsk = nullptr;  // owned by the dialog
+};
+cStartDialogView MakeStartDialogView(cStartDialog& dialog);
+// Takes a closed view's result and check box into the dialog (start or cancel).
+void FinishStartDialogView(const cStartDialogView& view, cStartDialog& dialog);
+// Installs the presenter that shows the view with the toolkit's modal runner.
+void InstallStartDialogView();
 
 }  // namespace k4
