@@ -5,6 +5,7 @@
 
 #include "gfx/gfx_fixture.h"
 #include "gfx/palette_variant.h"
+#include "gfx/surface_table.h"
 
 using namespace k4;
 using namespace k4test;
@@ -40,7 +41,19 @@ TEST(PaletteVariant, Rearrangement) {
   EXPECT_EQ("bmp\\hbt\\hbt23.dat", PaletteVariantTablePath(23));
 }
 
-class PaletteVariantApply : public cGfxTest {};
+// The palette comes from the file of numbered surface 0.
+class PaletteVariantApply : public cGfxTest {
+ protected:
+  void SetUp() override {
+    cGfxTest::SetUp();
+    ResetSurfaceTable();
+    BuildSurfaceTable();
+  }
+  void TearDown() override {
+    ResetSurfaceTable();
+    cGfxTest::TearDown();
+  }
+};
 
 TEST_F(PaletteVariantApply, EightBitSoftwareRotatesTheDisplayPalette) {
   Start(false, 8);
