@@ -54,6 +54,7 @@ class OptionsEndToEnd : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("k4_options_e2e_" + std::to_string(getpid()));
     fs::remove_all(dir_);
+    fs::create_directories(dir_);
     project_ = dir_ / "project";
     std::error_code ec;
     fs::copy(BinDir() / "demo_project", project_, fs::copy_options::recursive, ec);

@@ -127,7 +127,7 @@ void cSceneOption::Begin() {
 
 void cSceneOption::Render() {
   if (!surfaceBuilt) return;
-  DDClear(&surface, 0);
+  DDClear(&surface, 16);  // the background colour of cleared screens around the frame
   DrawWindowFrame(&surface, 1, 1, 638, 478, 1, 240);
   const auto& title = g_systemSettings.vTitleMenu;
   const std::string heading = title.InRange(kHeadingEntry) ? title[kHeadingEntry].szText : std::string();
