@@ -277,6 +277,7 @@ void ClearRankingEntry(cStage& s) {
 void ClearPhaseFrame(cStage& s) {
   cSceneManager& sm = g_SceneManager;
   const bool autoAdvance = s.data.bAutoAdvance != 0;
+  bool registeredNow = false;
   // 1. The pause menu, the replay keys and the manual registration.
   if (!autoAdvance) {
     if (GetAsyncKeyState(VK_SPACE_KEY) & 0x8000) {
@@ -293,10 +294,16 @@ void ClearPhaseFrame(cStage& s) {
       s.DrawStage();
       return;
     }
-    if (ManualRanking() && (GetAsyncKeyState(VK_F3_KEY) & 0x8000)) ClearRankingEntry(s);
+    if (ManualRanking() && (GetAsyncKeyState(VK_F3_KEY) & 0x8000)) {
+      const int before = s.registered;
+      ClearRankingEntry(s);
+      registeredNow = !before && s.registered;
+    }
   }
   // 2.
   const uint16_t buttons = Player1Input().buttons;
+  // The press that closed the ranking display does not confirm the results as well.
+  if (registeredNow) s.clearPrevButtons = buttons;
   if (s.phaseStep == 0) {
     s.clearCount = 0;
     s.clearPrevButtons = buttons;  // a button held when the clear came is not a fresh press
