@@ -5,9 +5,13 @@
 
 #include <filesystem>
 
+#include "base/host.h"
 #include "base/shell.h"
+#include "base/winmsg.h"
 #include "data/option_settings.h"
 #include "data/save_files.h"
+#include "base/sjis.h"
+#include "modes/challenge.h"
 #include "stage/clear.h"
 #include "stage/stage_hud.h"
 #include "stage/stage_load.h"
@@ -322,6 +326,48 @@ TEST_F(StageClear, StoryVariantAfterClearStartsTheNextLoopOrGoesToTheTitle) {
       EXPECT_EQ(g.vClearFlags[5], 1);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Keeps the texts of the message boxes.
+class BoxHost : public cHost {
+ public:
+  int MessageBox(const char* text, const char*, uint32_t) override {
+    texts.push_back(text);
+    return IDOK;
+  }
+  std::vector<std::string> texts;
+};
+
+TEST_F(StageClear, StageStartRefusesDamagedAndMissingFiles) {
+  BoxHost boxes;
+  SetHost(&boxes);
+  // From data version 174 a stage file ends with 123456789; a damaged one closes the program.
+  WriteStage("data/stg4/c01-1.stg4_001", "part 1");
+  const auto file = m_dir / "data/stg4/c01-1.stg4_001";
+  std::string bytes = ReadAll(file);
+  ASSERT_GE(bytes.size(), 8u);
+  bytes[bytes.size() - 1] ^= 0x55;
+  std::ofstream(file, std::ios::binary) << bytes;
+  EXPECT_FALSE(LoadStageForPlay("data\\stg4\\c01-1.stg4", true));
+  EXPECT_NE(Report().find(SJ("が破損しています！")), std::string::npos);
+  EXPECT_TRUE(Closed());
+
+  // No revision at all: refused without a message; the challenge list sounds the buzzer and says so.
+  EXPECT_FALSE(LoadStageForPlay("data\\stg4\\c07-1.stg4", true));
+  EXPECT_FALSE(Closed());
+  boxes.texts.clear();
+  EXPECT_FALSE(StartChallenge(6));
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], SJ("ステージファイル data\\stg4\\c07-1.stg4 が読み込めません！"));
+  bool buzzer = false;
+  MSG m;
+  while (MainQueue().Peek(m)) buzzer = buzzer || (m.message == WM_GAME_PLAYSE && m.wParam == 3);
+  EXPECT_TRUE(buzzer);
+  SetHost(nullptr);
 }
 
 }  // namespace
