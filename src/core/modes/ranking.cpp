@@ -124,7 +124,10 @@ void RankingDisplay(cStage& s) {
       const int row = s.rankingResult.InRange(genre) ? s.rankingResult[genre] : -1;
       DrawRanking(DDBackBuffer(), kStageRankX, kStageRankY, genre, row);
       if (g_frameHooks.present) g_frameHooks.present(g_SceneManager.nFrameRate);
-      if (done) break;
+      // The display's frames count as frames of the run, so that a run limited
+      // to a number of frames (--frames) ends here too.
+      ++g_SceneManager.nFrameCount;
+      if (done || (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames)) break;
     }
     return 0;
   };
