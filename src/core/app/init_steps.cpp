@@ -34,6 +34,7 @@
 #include "gfx/gfx_glue.h"
 #include "input/input_devices.h"
 #include "input/replay.h"
+#include "stage/item.h"
 #include "data/game_record.h"
 #include "data/key_config.h"
 #include "modes/menu_cursor.h"
@@ -121,6 +122,7 @@ void InitStep_InstallScenes() {
   InstallStageClear();
   InstallChallengeScene();
   InstallRankings();
+  InstallStageItems();
   InstallFlowRuntime();
 }
 
