@@ -38,6 +38,7 @@
 #include "data/system_settings.h"
 #include "modes/title.h"
 #include "data/world_map_data.h"
+#include "stage/shot.h"
 #include "stage/stage.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_load.h"
@@ -115,6 +116,7 @@ void InitStep_InstallScenes() {
   g_frameHooks.resetMenuCursor = [] { g_MenuCursor.Reset(); };
   InstallStageScene();
   InstallStageDrawing();
+  InstallShots();
   InstallFlowRuntime();
 }
 

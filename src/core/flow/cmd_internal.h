@@ -25,7 +25,10 @@ int ExecAnime(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecCode(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 // "画面の色を変更": the screen colour overlay of the running stage (cmd_screen.cpp).
 int ExecTint(cFlowChara& c, cFlowRun* q, cCmdRun& e);
-// Shots, swords, summons and presentation: their time only, for now.
+// "ショット" and "ソード": shots every tenth of a second, a sword swing once (cmd_shot.cpp).
+int ExecShot(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSword(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+// Summons and presentation: their time only, for now.
 int ExecTimedOnly(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 
 }  // namespace k4

@@ -27,6 +27,8 @@
 
 namespace k4 {
 
+struct cShotSet;
+
 enum eStagePhase : int {
   PHASE_NONE = -1,
   PHASE_FADEIN = 0,
@@ -115,6 +117,7 @@ class cStage : public cScene {
   std::vector<cStageChara*> charaOrder;
   std::vector<cStageChara*> wakeGrouped;  // scratch of Activate: the charas of a wake group
   std::array<std::vector<cChara*>, FORCES> groupLists;
+  std::shared_ptr<cShotSet> shotSet;  // the shot list (stage/shot.h); made on first use
   cChara* pCurChara = nullptr; // the chara whose flows are being stepped
   std::vector<cStageChara*> blockCharaList;  // the block charas of the list (rebuilt with it)
   // The block charas whose boxes overlap r, as indices into blockCharaList in
