@@ -33,7 +33,7 @@ cShotSet& StageShots(cStage& s) {
   return *s.shotSet;
 }
 
-int ShotCount(cStage& s) { return s.shotSet ? s.shotSet->aliveCount() : 0; }
+int ShotCount(const cStage& s) { return s.shotSet ? s.shotSet->aliveCount() : 0; }
 
 cChara* FindCharaBySerial(cStage& s, int serial) {
   if (serial <= 0) return nullptr;

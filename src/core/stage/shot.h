@@ -130,7 +130,7 @@ extern cShotHooks g_shotHooks;
 // The stage's shot list (made on first use).
 cShotSet& StageShots(cStage& s);
 // Shots alive (not removed) in the stage.
-int ShotCount(cStage& s);
+int ShotCount(const cStage& s);
 
 // The shot command: count + 1 volleys from the firer; the number of shots created.
 // startDirPattern: the direction pattern held when the flow started (choice 12).

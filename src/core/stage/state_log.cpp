@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/scene.h"
 #include "data/game_record.h"
+#include "stage/shot.h"
 #include "stage/stage.h"
 #include "stage/stage_options.h"
 
@@ -111,6 +112,7 @@ std::string StateLogLine(const cStage& s) {
   for (const auto& c : s.charas)
     if (!c->removed && !c->dying) ++alive;
   Num(o, "charasAlive", alive); o += ',';
+  Num(o, "shots", ShotCount(s)); o += ',';
   Num(o, "score", g.nStageScore); o += ',';
   Num(o, "lives", g.nLives); o += ',';
   Num(o, "timeLeft", s.timeLeft); o += ',';
