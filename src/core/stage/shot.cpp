@@ -269,8 +269,17 @@ bool ShotTouchesBlock(cStage& s, const cShot& shot) {
     }
     return false;
   }
-  return stops(shot.left, shot.top) || stops(shot.right, shot.top) || stops(shot.left, shot.bottom) ||
-         stops(shot.right, shot.bottom);
+  // The cells of the four corners; a box inside one column or row tests each cell once.
+  if (shot.left < 0 || shot.top < 0) {
+    return stops(shot.left, shot.top) || stops(shot.right, shot.top) || stops(shot.left, shot.bottom) ||
+           stops(shot.right, shot.bottom);
+  }
+  const bool oneColumn = (static_cast<int>(shot.left) >> 5) == (static_cast<int>(shot.right) >> 5);
+  const bool oneRow = (static_cast<int>(shot.top) >> 5) == (static_cast<int>(shot.bottom) >> 5);
+  if (stops(shot.left, shot.top)) return true;
+  if (!oneColumn && stops(shot.right, shot.top)) return true;
+  if (!oneRow && stops(shot.left, shot.bottom)) return true;
+  return !oneColumn && !oneRow && stops(shot.right, shot.bottom);
 }
 
 int FireShots(cStage& s, cChara& firer, const cEdShot& d, int startDirPattern) {
