@@ -28,7 +28,11 @@ int ExecTint(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 // "ショット" and "ソード": shots every tenth of a second, a sword swing once (cmd_shot.cpp).
 int ExecShot(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecSword(cFlowChara& c, cFlowRun* q, cCmdRun& e);
-// Summons and presentation: their time only, for now.
+// The summon commands (cmd_summon.cpp): they act every tenth of a second.
+int ExecSummonBlock(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSummonChara(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSummonItem(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+// Presentation: their time only, for now.
 int ExecTimedOnly(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 
 }  // namespace k4

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "data/common_palette.h"
 #include "data/system_settings.h"
 #include "stage/formation.h"
+#include "stage/item.h"
 #include "stage/shot_internal.h"
 #include "stage/stage.h"
 
@@ -452,7 +454,18 @@ void SweepShots(cShotSet& set) {
           v.end());
 }
 
+// The item a shot carries goes to the hero: table 1 the common palette, 2 the
+// stage's; a number outside the table gives nothing.
+int GiveShotItem(cStage& s, cShot&, int table, int number) {
+  const cGuardedVector<cItemData>* items = table == 1 ? &g_commonPalette.vItems
+                                          : table == 2 ? &s.data.vItemPalette
+                                                       : nullptr;
+  if (!items || number <= 0 || !items->InRange(number)) return RESULT_NONE;
+  return GiveItemToHero(s, (*items)[number]);
+}
+
 void InstallShots() {
+  g_shotHooks.giveItem = GiveShotItem;
   g_stageHooks.stepShots = [](cStage& s) { return StepShots(s); };
   g_stageHooks.shotCollisions = [](cStage& s, int withCharas) { return ShotCollisions(s, withCharas); };
   g_stageDrawHooks.shots = [](cStage& s, int z, bool layersOn) { DrawShots(s, z, layersOn); };

@@ -113,6 +113,10 @@ std::string StateLogLine(const cStage& s) {
     if (!c->removed && !c->dying) ++alive;
   Num(o, "charasAlive", alive); o += ',';
   Num(o, "shots", ShotCount(s)); o += ',';
+  int items = 0;
+  for (const auto& it : s.itemList.items)
+    if (!it->removed) ++items;
+  Num(o, "items", items); o += ',';
   Num(o, "score", g.nStageScore); o += ',';
   Num(o, "lives", g.nLives); o += ',';
   Num(o, "timeLeft", s.timeLeft); o += ',';
