@@ -27,6 +27,7 @@
 #include "data/game_record.h"
 #include "data/system_settings.h"
 #include "stage/flow_bridge.h"
+#include "stage/shot.h"
 #include "stage/stage.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_options.h"
@@ -181,6 +182,62 @@ void BM_StageDraw(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_StageDraw)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// The same pass with 500 still shots on the screen besides the charas (each a
+// 16 × 16 cell, every fifth scaled to 32 × 32, half of them mirrored).
+void BM_StageDrawShots(benchmark::State& state) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("k4_bench_draw_shots_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  WriteProject(dir);
+  k4::g_shell.szProjectDir = dir.string() + "/";
+  k4::ReportCreate((dir / "Report_Game.txt").string().c_str());
+  k4bench::PrepareStageRun(999999);
+  k4::ResetSurfaceTable();
+  k4::BuildSurfaceTable();
+  k4::LinkMirrorSources();
+  if (!k4::DDInit(false, nullptr, 640, 480, 32, false, true, 1, 60, false, k4::g_aSurface.data(),
+                  k4::g_aSurfaceDesc.data(), k4::NUMBERED_SURFACE_COUNT) ||
+      !k4::DDLoadPaletteFromFile(k4::g_aPalette, "bmp\\plt\\Palette.bmp") || !k4::DDSetTransmit("bmp\\plt\\Palette.bmp")) {
+    state.SkipWithError("the software back end did not start");
+    return;
+  }
+  FillDatabases();
+  k4::InstallStageDrawing();
+  k4::InstallShots();
+  k4::g_stageData = DrawStressStage(static_cast<int>(state.range(0)));
+  {
+    k4::cStage stage;
+    k4::g_SceneManager.nPrevScene = k4::SCENE_TITLE;
+    stage.Setup();
+    stage.phase = k4::PHASE_PLAY;
+    k4::cEdShot d;
+    d.nS01 = 1;
+    d.nS22 = 1;
+    for (int i = 0; i < static_cast<int>(state.range(1)); ++i) {
+      k4::cStageChara& c = *stage.charaOrder[static_cast<size_t>(i) % stage.charaOrder.size()];
+      d.nS13 = static_cast<int16_t>(-(i % 7) * 9);
+      d.nS15 = static_cast<int16_t>((i / 7) % 9 * 5 - 20);
+      d.nS19 = static_cast<int16_t>(i % 4);
+      d.nS25 = static_cast<uint8_t>(i % 5 == 0 ? 2 : 1);
+      k4::FireShots(stage, c, d, 0);
+    }
+    k4::cDrawPassArgs args;
+    args.playPhase = args.advanceCounters = true;
+    for (auto _ : state) {
+      k4::DrawStagePass(stage, args);
+      benchmark::ClobberMemory();
+    }
+    state.counters["shots"] = static_cast<double>(k4::ShotCount(stage));
+  }
+  k4::g_stageHooks = k4::cStageHooks{};
+  k4::g_stageDrawHooks.shots = nullptr;
+  k4::DDRelease();
+  k4::ResetSurfaceTable();
+  k4::g_db = k4::cDatabases{};
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StageDrawShots)->Args({300, 500})->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMemcpy(benchmark::State& state) {
   std::vector<uint32_t> a(640 * 480, 0x123456), b(640 * 480);

@@ -54,6 +54,7 @@
 #include "gfx/dd.h"
 #include "gfx/palette_variant.h"
 #include "data/world_map_data.h"
+#include "stage/shot.h"
 #include "stage/stage.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_load.h"
@@ -124,6 +125,7 @@ void InitStep_InstallScenes() {
   InstallStageClear();
   InstallChallengeScene();
   InstallRankings();
+  InstallShots();
   InstallStageItems();
   InstallFlowRuntime();
 }

@@ -85,8 +85,10 @@ void cCharaExcData::Read(cRecordFile& file) {
 }
 
 void cSwordFrame::Describe(cLayoutBuilder& b) {
-  // The third and fourth values arrived in version 138: registered one by one.
-  static const char* const kNames[10] = {"nF0", "nF1", "nF2", "nF3", "nF4", "nF5", "nF6", "nF7", "nF8", "nF9"};
+  // The third and fourth values (the mirror flags) arrived in version 138:
+  // registered one by one. The order is the one the swords read (SWF_*).
+  static const char* const kNames[10] = {"nSourceX", "nSourceY", "bMirrorX", "bMirrorY", "nPlace",
+                                         "nOffsetX", "nOffsetY", "nWidth",   "nHeight",  "nTime"};
   for (int i = 0; i < 10; ++i) b.Field(kNames[i], nF[i], (i == 2 || i == 3) ? 138 : 0);
 }
 

@@ -51,6 +51,16 @@ class cCharaExcData : public cRecordOf<cCharaExcData> {
   void Read(cRecordFile& file) override;
 };
 
+// The ten values of a sword frame, in their stored order: the frame's picture
+// (its top-left corner in the sword type's picture, w × h), the mirror flags of
+// the offsets (a swing of an owner facing right negates them), the placement
+// (0 in front of the owner, 1 behind, 2 above, 3 below), the offsets, the size
+// and the time in tenths of a second.
+enum eSwordFrameValue : int {
+  SWF_SOURCE_X = 0, SWF_SOURCE_Y = 1, SWF_MIRROR_X = 2, SWF_MIRROR_Y = 3, SWF_PLACE = 4,
+  SWF_OFFSET_X = 5, SWF_OFFSET_Y = 6, SWF_WIDTH = 7, SWF_HEIGHT = 8, SWF_TIME = 9,
+};
+
 class cSwordFrame : public cRecordOf<cSwordFrame> {
  public:
   static constexpr const char* kClassName = "cSwordFrame";

@@ -344,12 +344,12 @@ void cStageData::Describe(cLayoutBuilder& b) {
   b.Field(K4_F(nItemHitH));
   b.Field(K4_F(nHeroBoxW2));
   b.Field(K4_F(nHeroBoxH2));
-  b.Field(K4_F(nHitSetting78));
-  b.Field(K4_F(nHitSetting79));
+  b.Field(K4_F(nHeroShotW));
+  b.Field(K4_F(nHeroShotH));
   b.Field(K4_F(nCharaBoxW2));
   b.Field(K4_F(nCharaBoxH2));
-  b.Field(K4_F(nHitSetting82));
-  b.Field(K4_F(nHitSetting83));
+  b.Field(K4_F(nCharaShotW));
+  b.Field(K4_F(nCharaShotH));
   b.Field(K4_F(nHitSetting84));
   b.Field(K4_F(nScrollExtX));
   b.Field(K4_F(nScrollExtY));

@@ -229,8 +229,11 @@ class cStageData : public cRecordOf<cStageData> {
   int32_t bCharaCellBottomWalk = 1, bCharaCellBottomFly = 1;  // from 200
   int32_t nCharaAlignWalk = 0, nCharaAlignFly = 0;          // from 155
   int32_t nItemHitW = 0, nItemHitH = 0;
-  int32_t nHeroBoxW2 = 0, nHeroBoxH2 = 0, nHitSetting78 = 0, nHitSetting79 = 0;
-  int32_t nCharaBoxW2 = 0, nCharaBoxH2 = 0, nHitSetting82 = 0, nHitSetting83 = 0, nHitSetting84 = 0;
+  int32_t nHeroBoxW2 = 0, nHeroBoxH2 = 0;
+  int32_t nHeroShotW = 0, nHeroShotH = 0;    // hit box of the shots of player-operated firers (0: 16)
+  int32_t nCharaBoxW2 = 0, nCharaBoxH2 = 0;
+  int32_t nCharaShotW = 0, nCharaShotH = 0;  // hit box of the shots of computer firers (0: 16)
+  int32_t nHitSetting84 = 0;
   int32_t nScrollExtX = 0, nScrollExtY = 0;
   // Derived from the hit-test level (recomputed by Normalise).
   int32_t nSubSteps = 1;

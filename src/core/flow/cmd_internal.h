@@ -25,11 +25,14 @@ int ExecAnime(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecCode(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 // "画面の色を変更": the screen colour overlay of the running stage (cmd_screen.cpp).
 int ExecTint(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+// "ショット" and "ソード": shots every tenth of a second, a sword swing once (cmd_shot.cpp).
+int ExecShot(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSword(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 // The summon commands (cmd_summon.cpp): they act every tenth of a second.
 int ExecSummonBlock(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecSummonChara(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecSummonItem(cFlowChara& c, cFlowRun* q, cCmdRun& e);
-// Shots, swords and presentation: their time only, for now.
+// Presentation: their time only, for now.
 int ExecTimedOnly(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 
 }  // namespace k4

@@ -541,6 +541,11 @@ cFlowChara* FlowCharaOf(cChara* c) {
   return StageHostOf(*c);
 }
 
+cChara* StageCharaOf(cFlowChara& c) {
+  auto* s = dynamic_cast<cStageFlowChara*>(&c);
+  return s ? &s->m_c : nullptr;
+}
+
 bool FlowOverlayPattern(const cChara& c, int& anime, int& pattern) {
   if (!c.flows) return false;
   const auto& v = c.flows->overlays;

@@ -17,6 +17,8 @@ void InstallFlowRuntime();
 
 // The flow view of a stage chara (its flow state is created on first use).
 cFlowChara* FlowCharaOf(cChara* c);
+// The stage chara behind a flow view; null for a chara that is not the stage's.
+cChara* StageCharaOf(cFlowChara& c);
 
 // Runs the effect commands of an item at once on the hero (an item taken, or
 // given by a command). Result: 0, 2 when the hero has no life points left, or a

@@ -153,6 +153,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
   BlockCharasChanged();
   heroes.clear();
   pCurChara = nullptr;
+  shotSet.reset();
   // 2. The working copy from the pristine one.
   if (restore && IsReplayPlayback() && !ReplayCurrentPath().empty()) {
     if (!ReplayLoadForPlayback(ReplayCurrentPath())) PostMessage(WM_CLOSE);

@@ -28,6 +28,8 @@
 
 namespace k4 {
 
+struct cShotSet;
+
 enum eStagePhase : int {
   PHASE_NONE = -1,
   PHASE_FADEIN = 0,
@@ -116,6 +118,7 @@ class cStage : public cScene {
   std::vector<cStageChara*> charaOrder;
   std::vector<cStageChara*> wakeGrouped;  // scratch of Activate: the charas of a wake group
   std::array<std::vector<cChara*>, FORCES> groupLists;
+  std::shared_ptr<cShotSet> shotSet;  // the shot list (stage/shot.h); made on first use
   cItemList itemList;          // the items in the stage (item.h)
   cChara* pCurChara = nullptr; // the chara whose flows are being stepped
   std::vector<cStageChara*> blockCharaList;  // the block charas of the list (rebuilt with it)

@@ -8,6 +8,7 @@
 #include "base/scene.h"
 #include "data/game_record.h"
 #include "stage/replay_check.h"
+#include "stage/shot.h"
 #include "stage/stage.h"
 #include "stage/stage_options.h"
 
@@ -112,6 +113,7 @@ std::string StateLogLine(const cStage& s) {
   for (const auto& c : s.charas)
     if (!c->removed && !c->dying) ++alive;
   Num(o, "charasAlive", alive); o += ',';
+  Num(o, "shots", ShotCount(s)); o += ',';
   int items = 0;
   for (const auto& it : s.itemList.items)
     if (!it->removed) ++items;
