@@ -25,7 +25,16 @@ int ExecAnime(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecCode(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 // "画面の色を変更": the screen colour overlay of the running stage (cmd_screen.cpp).
 int ExecTint(cFlowChara& c, cFlowRun* q, cCmdRun& e);
-// Shots, swords, summons and presentation: their time only, for now.
+// The presentation commands (cmd_present.cpp).
+int ExecMessage(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecEffect(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecCharaEffect(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecScreenEffect(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecPicture(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecBackground(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSound(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecMusic(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+// Shots, swords and summons: their time only, for now.
 int ExecTimedOnly(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 
 }  // namespace k4

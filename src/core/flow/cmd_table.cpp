@@ -41,9 +41,15 @@ cExecutor Executor(int kind) {
     case CMD_ANIME: return ExecAnime;
     case CMD_CODE: return ExecCode;
     case CMD_SHOT: case CMD_SWORD: case CMD_SUMMON_BLOCK: case CMD_SUMMON_CHARA: case CMD_SUMMON_ITEM:
-    case CMD_MESSAGE: case CMD_EFFECT: case CMD_CHARA_EFFECT: case CMD_SCREEN_EFFECT: case CMD_PICTURE:
-    case CMD_BACKGROUND: case CMD_SOUND: case CMD_MUSIC:
       return ExecTimedOnly;
+    case CMD_MESSAGE: return ExecMessage;
+    case CMD_EFFECT: return ExecEffect;
+    case CMD_CHARA_EFFECT: return ExecCharaEffect;
+    case CMD_SCREEN_EFFECT: return ExecScreenEffect;
+    case CMD_PICTURE: return ExecPicture;
+    case CMD_BACKGROUND: return ExecBackground;
+    case CMD_SOUND: return ExecSound;
+    case CMD_MUSIC: return ExecMusic;
     case CMD_TINT: return ExecTint;
     default: return ExecNothing;
   }

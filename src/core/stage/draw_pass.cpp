@@ -391,6 +391,8 @@ void DrawStagePass(cStage& s, const cDrawPassArgs& a) {
   if (a.advanceCounters) ++d.frame;
 }
 
+void DrawStageBackgrounds(cStage& s, int layer) { DrawBackgrounds(s, layer); }
+
 cDrawPassArgs DrawArgsForPhase(const cStage& s) {
   cDrawPassArgs a;
   switch (s.phase) {
@@ -426,6 +428,7 @@ void InstallStageDrawing() {
     ResetStageDrawing(s);
     HudReset(s);
   };
+  InstallStagePresentation();
 }
 
 }  // namespace k4

@@ -252,6 +252,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
   Trace("11");
   // 12. Messages, effects, pictures: owned by the presentation parts.
   if (g_stageHooks.resetDrawing) g_stageHooks.resetDrawing(*this);
+  present.Reset();
   showStatus = data.bShowStatus;
   // 13. Shot schedule.
   subStepSchedule = BuildSubStepSchedule(n, data.nShotHitLevel);

@@ -21,6 +21,7 @@
 #include "stage/chara.h"
 #include "stage/collision.h"
 #include "stage/map.h"
+#include "stage/present.h"
 #include "stage/random.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_hud.h"
@@ -215,6 +216,7 @@ class cStage : public cScene {
   // --- drawing --------------------------------------------------------------------------
   cStageDrawState draw;        // backgrounds, blocks, objects (stage_draw.h)
   cStageHudState hud;          // overlays, banners, menus (stage_hud.h)
+  cStagePresent present;       // pictures, effects, pixel effects (present.h)
 
   int menuCursor = 0;          // pause / retry menu row
   int menuItems = 0;

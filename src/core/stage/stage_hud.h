@@ -66,7 +66,7 @@ int ScreenOverlayStep(cScreenOverlay& o, bool advance);
 // An entry of the stage's message list (message windows, game-wait entries,
 // notices). Draw returns true when the entry has ended and is removed.
 struct cStageMessage {
-  int kind = 0;                // 0 message window, 1 game wait, 2 pick-up notice, 3 extra-life notice
+  int kind = 0;                // 0 game wait, 1 message window, 2 pick-up notice, 3 extra-life notice
   virtual ~cStageMessage() = default;
   virtual bool Draw(cStage& st) = 0;
 };
