@@ -2,6 +2,7 @@
 // keys, and the services the game thread asks for.
 #include "base/config.h"
 #include "app/game.h"
+#include "base/frame_hooks.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "base/shell.h"
