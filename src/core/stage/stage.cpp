@@ -1351,6 +1351,7 @@ void cStage::RunWait() {
         continue;
       bool done = WaitFrame(in, prev);
       DrawStage();
+      if (present.halted) StateLogFrame(*this);  // the frames a halting command holds
       if (g_frameHooks.present) g_frameHooks.present(g_SceneManager.nFrameRate);
       if (done) break;
     }
