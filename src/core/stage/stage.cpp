@@ -17,6 +17,7 @@
 #include "input/replay.h"
 #include "data/game_record.h"
 #include "data/system_settings.h"
+#include "gfx/gfx_glue.h"
 #include "stage/collision.h"
 #include "stage/flow_bridge.h"
 #include "stage/stage_load.h"
@@ -1353,6 +1354,8 @@ void cStage::RunWait() {
       DrawStage();
       if (present.halted) StateLogFrame(*this);  // the frames a halting command holds
       if (g_frameHooks.present) g_frameHooks.present(g_SceneManager.nFrameRate);
+      // The loop's frames are frames of the program: counted, and shot when asked.
+      GfxScreenshotAfterFrame(g_SceneManager.nFrameCount++);
       if (done) break;
     }
     return 0;
