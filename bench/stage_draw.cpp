@@ -143,7 +143,9 @@ void FillDatabases() {
   k4::g_db.bLoaded = true;
 }
 
-void BM_StageDraw(benchmark::State& state) {
+// A pass of the stress stage; with a screen effect kind, that effect runs over
+// the whole frame (value `effectValue`, repeating).
+void DrawBench(benchmark::State& state, int effectKind, int effectValue) {
   const auto dir = std::filesystem::temp_directory_path() / ("k4bench_draw_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   WriteProject(dir);
@@ -169,6 +171,10 @@ void BM_StageDraw(benchmark::State& state) {
     stage.phase = k4::PHASE_PLAY;
     k4::cDrawPassArgs args;
     args.playPhase = args.advanceCounters = true;
+    if (effectKind) {
+      const int param[5] = {9999, effectValue, effectValue, 4, 8};
+      k4::StartEffectRun(stage.present.screenEffect, effectKind, param, 0, 1, true);
+    }
     for (auto _ : state) {
       k4::DrawStagePass(stage, args);
       benchmark::ClobberMemory();
@@ -180,7 +186,15 @@ void BM_StageDraw(benchmark::State& state) {
   k4::g_db = k4::cDatabases{};
   std::filesystem::remove_all(dir);
 }
+void BM_StageDraw(benchmark::State& state) { DrawBench(state, 0, 0); }
 BENCHMARK(BM_StageDraw)->Arg(300)->Unit(benchmark::kMicrosecond);
+// With a full-screen effect: the lens (depth 300), the mosaic (blocks of 8), the wave (12 pixels).
+void BM_StageDrawLens(benchmark::State& state) { DrawBench(state, 12, 300); }
+void BM_StageDrawMosaic(benchmark::State& state) { DrawBench(state, 13, 8); }
+void BM_StageDrawWave(benchmark::State& state) { DrawBench(state, 6, 12); }
+BENCHMARK(BM_StageDrawLens)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageDrawMosaic)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageDrawWave)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMemcpy(benchmark::State& state) {
   std::vector<uint32_t> a(640 * 480, 0x123456), b(640 * 480);

@@ -139,7 +139,11 @@ void DDBuildMixTable() {
 }
 
 const uint8_t* DDEnsureMixTable() {
-  if (!DDMixTable()) DDBuildMixTable();
+  if (DDMixTable()) return DDMixTable();
+  // The first palette variant's table when the project has one, else one made here.
+  FILE* f = std::fopen(GfxResolvePath("bmp\\hbt\\hbt00.dat").c_str(), "rb");
+  if (f) std::fclose(f);
+  if (!f || !DDLoadMixTable(0)) DDBuildMixTable();
   return DDMixTable();
 }
 
