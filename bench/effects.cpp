@@ -1,12 +1,13 @@
 // The per-pixel effect routines and the costliest geometric one (the rotation)
 // over a whole 640×480 frame at 32 bits in the software back end. Each reports
-// its time as a ratio to a memcpy of the frame measured in the same run
-// (counter "x_memcpy"); the aim is at most 15 (about 0.5 ms), 5 at best.
+// its processor time as a ratio to a memcpy of the frame measured in the same
+// run (counter "x_memcpy", both in thread CPU time, so that a busy machine
+// does not blur the figure); the aim is at most 15 (about 0.5 ms), 5 at best.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "gfx/dd.h"
@@ -16,7 +17,12 @@ using namespace k4;
 
 namespace {
 
-using cClock = std::chrono::steady_clock;
+// Processor time of this thread, in seconds.
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 uint32_t Pattern(int x, int y) {
   const int v = (x / 7 + y / 5 + (x * y) / 97) % 3;
@@ -40,11 +46,11 @@ struct cSetup {
     // The floor: the best of many copies of the frame's bytes.
     std::vector<uint32_t> a(640 * 480, 1), b(640 * 480);
     double best = 1e9;
-    for (int i = 0; i < 200; ++i) {
-      const auto t0 = cClock::now();
+    for (int i = 0; i < 400; ++i) {
+      const double t0 = CpuNow();
       std::memcpy(b.data(), a.data(), a.size() * 4);
       benchmark::DoNotOptimize(b.data());
-      best = std::min(best, std::chrono::duration<double>(cClock::now() - t0).count());
+      best = std::min(best, CpuNow() - t0);
     }
     memcpySeconds = best;
   }
@@ -60,9 +66,9 @@ void Run(benchmark::State& state, F&& draw) {
   double total = 0;
   long long n = 0;
   for (auto _ : state) {
-    const auto t0 = cClock::now();
+    const double t0 = CpuNow();
     draw(s);
-    total += std::chrono::duration<double>(cClock::now() - t0).count();
+    total += CpuNow() - t0;
     ++n;
   }
   state.counters["x_memcpy"] = n ? total / n / s.memcpySeconds : 0;

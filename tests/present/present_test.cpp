@@ -290,6 +290,32 @@ TEST_F(Present, EffectPlaysItsFramesAtItsPlaceAndLeaves) {
   EXPECT_TRUE(stage->present.effects.empty());
 }
 
+TEST_F(Present, CharaZoomDrawsTheNaturalSizeAtThirtyTwoAndGrowsAboutTheCentre) {
+  InstallStagePresentation();
+  DDSURFACEDATA sheet;
+  ASSERT_EQ(0, DDCreateSurfaceFromFile(&sheet, "bmp\\Fx.bmp", 1, 32, 0, DTMEMORYTYPE_VIDEO_NORT, nullptr, 0, 0, 0));
+  cCellPicture p;
+  p.sheet = &sheet;
+  p.sx = 16;
+  p.w = p.h = 16;
+  cChara& c = stage->Hero();
+  struct cCase {
+    int value, left, size;
+  };
+  for (const cCase& k : {cCase{32, 100, 16}, cCase{48, 92, 32}}) {
+    const int param[5] = {5, k.value, k.value, 0, 0};
+    StartEffectRun(stage->present.charaEffects[c.serial], 11, param, 0, 0, false);
+    DDClear(DDBackBuffer(), kScreen);
+    Args(true);
+    EXPECT_EQ(1, g_stageDrawHooks.charaEffect(*stage, c, p, 100, 100, 16, 16, false));
+    EXPECT_EQ(Colour(41), Px(k.left, k.left)) << k.value;
+    EXPECT_EQ(Colour(41), Px(k.left + k.size - 1, k.left + k.size - 1)) << k.value;
+    EXPECT_EQ(Colour(kScreen), Px(k.left - 1, k.left)) << k.value;
+    EXPECT_EQ(Colour(kScreen), Px(k.left + k.size, k.left)) << k.value;
+  }
+  DDReleaseSurface(&sheet);
+}
+
 TEST_F(Present, MusicZeroAsksTheServiceToStopAndKeepsTheStoredMode) {
   std::vector<std::pair<uintptr_t, intptr_t>> asked;
   int32_t modeSeen = -1;

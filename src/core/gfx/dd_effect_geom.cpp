@@ -106,15 +106,15 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
   for (int dy = minY - 2; dy < maxY + 2; ++dy) {
     const int ty = cy + dy;
     if (ty < 0 || ty >= d.h) continue;
-    for (int dx = minX - 2; dx < maxX + 2; ++dx) {
+    const int dx0 = std::max(minX - 2, -cx), dx1 = std::min(maxX + 2, d.w - cx);
+    for (int dx = dx0; dx < dx1; ++dx) {
       const int tx = cx + dx;
-      if (tx < 0 || tx >= d.w) continue;
       const int ix = px + ((dx * cs2 - dy * sn2) >> 10), iy = py + ((dx * sn2 + dy * cs2) >> 10);
       if (ix < 0 || iy < 0 || ix >= w || iy >= h || !s.Inside(sx + ix, sy + iy)) continue;
       uint32_t p = s.Raw(sx + ix, sy + iy);
       if (keyed && EffectTransparent(path, p)) continue;
       if (path == PIX_ACC16 && (s.r5g6b5 || d.r5g6b5)) p = Acc16Out(d, Acc16In(s, p));
-      d.buf->Set(tx, ty, p);
+      d.Set(tx, ty, p);
     }
   }
   CloseEffectDest(d);

@@ -43,6 +43,19 @@ bool QuadPossible(DDSURFACEDATA* dst, DDSURFACEDATA* src) {
          s->lpDT->dwMemType != DTMEMORYTYPE_SYSTEM;
 }
 
+// The whole rectangle lies inside both surfaces and the source is read as it
+// is: the 32-bit software loops below may skip the per-pixel tests.
+bool Whole(const cPixView& s, int sx, int sy, const cPixView& d, int x, int y, int w, int h) {
+  return s.mirrorW == 0 && s.mirrorH == 0 && sx >= 0 && sy >= 0 && sx + w <= s.w && sy + h <= s.h && x >= 0 &&
+         y >= 0 && x + w <= d.w && y + h <= d.h && s.bytes == 4 && d.bytes == 4;
+}
+inline const uint32_t* Row32(const cPixView& v, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(v.base + static_cast<size_t>(y) * v.pitch) + x;
+}
+inline uint32_t* Row32(cPixView& v, int x, int y) {
+  return reinterpret_cast<uint32_t*>(v.base + static_cast<size_t>(y) * v.pitch) + x;
+}
+
 // One quad with a draw state; the state goes back to its resting values.
 void QuadWithState(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int keyed,
                    uint32_t color, int colorOp, int alphaOp) {
@@ -69,18 +82,19 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   const ePixPath path = EffectPixPath();
   const bool clearing = clear && path == PIX_ACC32;
   const double G2 = static_cast<double>(G) * G;
-  const int R2 = radius * radius;
-  for (int j = -radius; j <= radius; ++j) {
-    for (int i = -radius; i <= radius; ++i) {
+  const long long R2 = static_cast<long long>(radius) * radius;
+  // Only the offsets that land inside the destination.
+  const int j0 = std::max(-radius, -cy), j1 = std::min(radius, d.h - 1 - cy);
+  const int i0 = std::max(-radius, -cx), i1 = std::min(radius, d.w - 1 - cx);
+  for (int j = j0; j <= j1; ++j) {
+    for (int i = i0; i <= i1; ++i) {
       const int dx = cx + i, dy = cy + j;
-      const bool inDst = d.Inside(dx, dy);
-      if (!inDst) continue;
-      const int r2 = i * i + j * j;
+      const long long r2 = static_cast<long long>(i) * i + static_cast<long long>(j) * j;
       if (r2 > R2) {
-        if (clearing) d.buf->Set(dx, dy, 0);
+        if (clearing) d.Set(dx, dy, 0);
         continue;
       }
-      const double z = std::sqrt(G2 - r2);
+      const double z = std::sqrt(G2 - static_cast<double>(r2));
       int u = i, v = j;
       if (z != 0) {
         u = static_cast<int>(i * static_cast<double>(depth) / z + 0.5);
@@ -88,7 +102,7 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
       }
       const int px = scx + u, py = scy + v;
       if (!s.Inside(px, py)) {
-        if (clearing) d.buf->Set(dx, dy, 0);
+        if (clearing) d.Set(dx, dy, 0);
         continue;
       }
       uint32_t p = s.Raw(px, py);
@@ -99,16 +113,16 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
           break;
         case PIX_ACC32:
           if ((p >> 24) == 0) {
-            if (clearing) d.buf->Set(dx, dy, 0);
+            if (clearing) d.Set(dx, dy, 0);
             continue;
           }
           break;
         default:
           if (EffectTransparent(path, p)) continue;  // always tested in the software back end
-          if (path == PIX_SOFT32) p = Keep4th(d.buf->Get(dx, dy), p);
+          if (path == PIX_SOFT32) p = Keep4th(d.Get(dx, dy), p);
           break;
       }
-      d.buf->Set(dx, dy, p);
+      d.Set(dx, dy, p);
     }
   }
   CloseEffectDest(d);
@@ -168,6 +182,26 @@ bool DDChangeColorLevel(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFAC
   const int passes = std::max(level, 0);
   cRGB c8{pe.peRed, pe.peGreen, pe.peBlue};
   const cRGB cu{c8.r * f.dwMaxR / 255, c8.g * f.dwMaxG / 255, c8.b * f.dwMaxB / 255};
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
+    const uint32_t key = g_dd.trans.dwNative;
+    for (int j = 0; j < h; ++j) {
+      const uint32_t* sp = Row32(s, sx, sy + j);
+      uint32_t* dp = Row32(d, x, y + j);
+      for (int i = 0; i < w; ++i) {
+        const uint32_t p = sp[i];
+        if (keyed && p == key) continue;
+        uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        for (int k = 0; k < passes; ++k) {
+          r = (r + c8.r) >> 1;
+          g = (g + c8.g) >> 1;
+          b = (b + c8.b) >> 1;
+        }
+        dp[i] = (dp[i] & 0xFF000000u) | (r << 16) | (g << 8) | b;
+      }
+    }
+    CloseEffectDest(d);
+    return true;
+  }
   for (int j = 0; j < h; ++j) {
     for (int i = 0; i < w; ++i) {
       if (!s.Inside(sx + i, sy + j) || !d.Inside(x + i, y + j)) continue;
@@ -187,7 +221,7 @@ bool DDChangeColorLevel(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFAC
         case PIX_SOFT32: {
           cRGB v = Split(f, p);
           for (int k = 0; k < passes; ++k) v = {(v.r + c8.r) / 2, (v.g + c8.g) / 2, (v.b + c8.b) / 2};
-          out = Keep4th(d.buf->Get(x + i, y + j), Join(f, v.r, v.g, v.b));
+          out = Keep4th(d.Get(x + i, y + j), Join(f, v.r, v.g, v.b));
           break;
         }
         case PIX_ACC16: {
@@ -203,7 +237,7 @@ bool DDChangeColorLevel(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFAC
           break;
         }
       }
-      d.buf->Set(x + i, y + j, out);
+      d.Set(x + i, y + j, out);
     }
   }
   CloseEffectDest(d);
@@ -224,12 +258,29 @@ bool DDTranslucent(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA
   const ePixPath path = EffectPixPath();
   const uint8_t* mix = path == PIX_SOFT8 ? (mixTable ? mixTable : DDEnsureMixTable()) : nullptr;
   const PIXELFORMATINFO& f = EffectFormat(path);
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
+    const uint32_t key = g_dd.trans.dwNative;
+    for (int j = 0; j < h; ++j) {
+      const uint32_t* sp = Row32(s, sx, sy + j);
+      uint32_t* dp = Row32(d, x, y + j);
+      for (int i = 0; i < w; ++i) {
+        const uint32_t p = sp[i];
+        if (keyed && p == key) continue;
+        const uint32_t q = dp[i];
+        // Half of each channel, truncated: (a + b) / 2 = a/2 + b/2 + (a & b & 1).
+        const uint32_t half = ((p & 0xFEFEFEu) >> 1) + ((q & 0xFEFEFEu) >> 1) + (p & q & 0x010101u);
+        dp[i] = (q & 0xFF000000u) | ((q & 0xFFFFFFu) == (key & 0xFFFFFFu) ? (p & 0xFFFFFFu) : half);
+      }
+    }
+    CloseEffectDest(d);
+    return true;
+  }
   for (int j = 0; j < h; ++j) {
     for (int i = 0; i < w; ++i) {
       if (!s.Inside(sx + i, sy + j) || !d.Inside(x + i, y + j)) continue;
       const uint32_t p = s.Raw(sx + i, sy + j);
       if (keyed && EffectTransparent(path, p)) continue;
-      const uint32_t q = d.buf->Get(x + i, y + j);
+      const uint32_t q = d.Get(x + i, y + j);
       uint32_t out;
       switch (path) {
         case PIX_SOFT8:
@@ -264,7 +315,7 @@ bool DDTranslucent(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA
           break;
         }
       }
-      d.buf->Set(x + i, y + j, out);
+      d.Set(x + i, y + j, out);
     }
   }
   CloseEffectDest(d);
@@ -329,7 +380,7 @@ bool DDMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int block, DDSURFA
         for (int i = 0; i < bw; ++i) {
           const int dx = x + bx + i;
           if (!d.Inside(dx, dy)) continue;
-          d.buf->Set(dx, dy, path == PIX_SOFT32 ? Keep4th(d.buf->Get(dx, dy), value) : value);
+          d.Set(dx, dy, path == PIX_SOFT32 ? Keep4th(d.Get(dx, dy), value) : value);
         }
       }
     }
@@ -419,10 +470,10 @@ bool DDBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSU
       switch (path) {
         case PIX_ACC16: out = Acc16Out(d, out); break;
         case PIX_ACC32: out |= 0xFF000000u; break;
-        case PIX_SOFT32: out = Keep4th(d.buf->Get(x + i, y + j), out); break;
+        case PIX_SOFT32: out = Keep4th(d.Get(x + i, y + j), out); break;
         default: break;
       }
-      d.buf->Set(x + i, y + j, out);
+      d.Set(x + i, y + j, out);
     }
   }
   CloseEffectDest(d);

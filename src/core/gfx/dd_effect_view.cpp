@@ -63,6 +63,7 @@ bool OpenEffectSource(DDSURFACEDATA* src, cPixView& v) {
   }
   v.w = std::min(lw, v.buf->w);
   v.h = std::min(lh, v.buf->h);
+  v.Bind();
   return v.w > 0 && v.h > 0;
 }
 
@@ -82,6 +83,7 @@ bool OpenEffectDest(DDSURFACEDATA* dst, cPixView& v) {
   }
   v.w = std::min(d->nWidth, v.buf->w);
   v.h = std::min(d->nHeight, v.buf->h);
+  v.Bind();
   return v.w > 0 && v.h > 0;
 }
 

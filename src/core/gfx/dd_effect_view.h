@@ -17,11 +17,33 @@ struct cPixView {
   int w = 0, h = 0;             // logical size: positions outside are skipped one by one
   int mirrorW = 0, mirrorH = 0; // cells reflected when reading through a mirror source (accelerated)
   bool r5g6b5 = false;          // the accelerated 16-bit back buffer of the full-screen mode
+  uint8_t* base = nullptr;      // the buffer's first row
+  size_t pitch = 0;
+  int bytes = 4;
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+  // A pixel by position (inside the buffer), without reflection.
+  uint32_t Get(int x, int y) const {
+    const uint8_t* p = base + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * static_cast<size_t>(bytes);
+    if (bytes == 4) return *reinterpret_cast<const uint32_t*>(p);
+    if (bytes == 2) return *reinterpret_cast<const uint16_t*>(p);
+    return *p;
+  }
+  void Set(int x, int y, uint32_t v) {
+    uint8_t* p = base + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * static_cast<size_t>(bytes);
+    if (bytes == 4) *reinterpret_cast<uint32_t*>(p) = v;
+    else if (bytes == 2) *reinterpret_cast<uint16_t*>(p) = static_cast<uint16_t>(v);
+    else *p = static_cast<uint8_t>(v);
+  }
+  // A source pixel, reflected when read through a mirror source.
   uint32_t Raw(int x, int y) const {
     if (mirrorW > 0) x = (x / mirrorW) * mirrorW + (mirrorW - 1 - x % mirrorW);
     if (mirrorH > 0) y = (y / mirrorH) * mirrorH + (mirrorH - 1 - y % mirrorH);
-    return buf->Get(x, y);
+    return Get(x, y);
+  }
+  void Bind() {
+    base = buf->data.data();
+    pitch = static_cast<size_t>(buf->pitch);
+    bytes = buf->bytes;
   }
 };
 
