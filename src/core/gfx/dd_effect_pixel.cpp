@@ -337,6 +337,36 @@ bool DDMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int block, DDSURFA
   const ePixPath path = EffectPixPath();
   const PIXELFORMATINFO& f = EffectFormat(path);
   const bool topLeft = path == PIX_SOFT8 || path == PIX_ACC16;
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
+    const uint32_t key = g_dd.trans.dwNative;
+    for (int by = 0; by < h; by += block) {
+      const int bh = std::min(block, h - by);
+      for (int bx = 0; bx < w; bx += block) {
+        const int bw = std::min(block, w - bx);
+        uint32_t r = 0, g = 0, b = 0, n = 0;
+        for (int j = 0; j < bh; ++j) {
+          const uint32_t* sp = Row32(s, sx + bx, sy + by + j);
+          for (int i = 0; i < bw; ++i) {
+            const uint32_t p = sp[i];
+            if (keyed && p == key) continue;
+            r += (p >> 16) & 255;
+            g += (p >> 8) & 255;
+            b += p & 255;
+            ++n;
+          }
+        }
+        if (n == 0) continue;
+        const uint32_t value = ((r / n) << 16) | ((g / n) << 8) | (b / n);
+        if (keyed && value == (key & 0xFFFFFFu)) continue;
+        for (int j = 0; j < bh; ++j) {
+          uint32_t* dp = Row32(d, x + bx, y + by + j);
+          for (int i = 0; i < bw; ++i) dp[i] = (dp[i] & 0xFF000000u) | value;
+        }
+      }
+    }
+    CloseEffectDest(d);
+    return true;
+  }
   for (int by = 0; by < h; by += block) {
     const int bh = std::min(block, h - by);
     for (int bx = 0; bx < w; bx += block) {
