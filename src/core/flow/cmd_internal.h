@@ -34,7 +34,11 @@ int ExecPicture(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecBackground(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecSound(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecMusic(cFlowChara& c, cFlowRun* q, cCmdRun& e);
-// Shots, swords and summons: their time only, for now.
+// The summon commands (cmd_summon.cpp): they act every tenth of a second.
+int ExecSummonBlock(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSummonChara(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSummonItem(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+// Shots and swords: their time only, for now.
 int ExecTimedOnly(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 
 }  // namespace k4
