@@ -176,7 +176,7 @@ void DrawBench(benchmark::State& state, int effectKind, int effectValue) {
       k4::StartEffectRun(stage.present.screenEffect, effectKind, param, 0, 1, true);
     }
     for (auto _ : state) {
-      k4::DrawStagePass(stage, args);
+      k4::RunStagePass(stage, args);
       benchmark::ClobberMemory();
     }
     state.counters["charas"] = static_cast<double>(stage.charas.size());

@@ -102,7 +102,9 @@ class Present : public HudTest {
   }
   void Pass(bool advance) {
     Args(advance);
+    HudAdvanceMessages(*stage);
     HudDrawMessages(*stage);
+    HudRetireMessages(*stage);
     DrawStagePictures(*stage, 0);
     DrawStagePictures(*stage, 1);
     DrawStageEffects(*stage);

@@ -105,11 +105,15 @@ void MessageWindowSize(std::string_view text, int& w, int& h) {
   h += 2;
 }
 
-bool cMessageWindow::Draw(cStage& st) {
+void cMessageWindow::Advance(cStage& st) {
+  if (ended) return;
   const bool advance = st.draw.args.advanceCounters;
   if (Param(MP_MODE) == SHOW_TIMED) {
     if (haltsItself || advance) --remaining;
-    if (remaining < 0) return true;
+    if (remaining < 0) {
+      ended = true;
+      return;
+    }
   }
   // Live update of the variables.
   if (Param(MP_LIVE) && Param(MP_SUBSTITUTE) && advance) {
@@ -129,7 +133,10 @@ bool cMessageWindow::Draw(cStage& st) {
   double x = 0, y = 0;
   if (pos >= 1 && pos <= 6) {
     cChara* c = WindowChara(st, *this);
-    if (!c) return true;
+    if (!c) {
+      ended = true;
+      return;
+    }
     const int left = static_cast<int>(c->screenRect.left), top = static_cast<int>(c->screenRect.top);
     const int bottom = static_cast<int>(c->screenRect.bottom);
     const int cx = left + static_cast<int>(c->graphicW) / 2, cy = top + static_cast<int>(c->graphicH) / 2;
@@ -175,20 +182,22 @@ bool cMessageWindow::Draw(cStage& st) {
   }
   lastX = ix;
   lastY = iy;
-  if (text.empty()) return false;
+  if (text.empty()) return;
+  // The opening: a growing frame for ten passes, then the window.
+  if (opening && ++openCount >= kOpeningSteps) opening = 0;
+}
+
+void cMessageWindow::Draw(cStage&) {
+  if (ended || text.empty()) return;
+  const int ix = lastX, iy = lastY;
   if (opening) {
-    ++openCount;
-    if (openCount < kOpeningSteps) {
-      if (Param(MP_FRAME)) {
-        const int fw = static_cast<int>(width * openCount * 0.1), fh = static_cast<int>(height * openCount * 0.1);
-        DrawWindowFrame(DDBackBuffer(), ix + width / 2 - fw / 2, iy + height / 2 - fh / 2, fw, fh, 0, 255);
-      }
-      return false;
+    if (Param(MP_FRAME)) {
+      const int fw = static_cast<int>(width * openCount * 0.1), fh = static_cast<int>(height * openCount * 0.1);
+      DrawWindowFrame(DDBackBuffer(), ix + width / 2 - fw / 2, iy + height / 2 - fh / 2, fw, fh, 0, 255);
     }
-    opening = 0;
+    return;
   }
   if (surface.lpDDS || surface.lpDT) DDBltFast(DDBackBuffer(), ix, iy, width, height, &surface, 0, 0, 1);
-  return false;
 }
 
 void StageHalt(cStage& st, int kind, int delay, int waitKey, int timeout, bool keepDescription) {

@@ -59,7 +59,8 @@ struct cMessageWindow : cStageMessage {
   int lastX = 0, lastY = 0;   // where it was drawn last (tests)
   cMessageWindow();
   ~cMessageWindow() override;
-  bool Draw(cStage& st) override;
+  void Advance(cStage& st) override;
+  void Draw(cStage& st) override;
   int Param(int i) const { return i >= 0 && i < MP_COUNT ? p[static_cast<size_t>(i)] : 0; }
 };
 
