@@ -144,7 +144,9 @@ void FillDatabases() {
   k4::g_db.bLoaded = true;
 }
 
-void BM_StageDraw(benchmark::State& state) {
+// A pass of the stress stage; with a screen effect kind, that effect runs over
+// the whole frame (value `effectValue`, repeating).
+void DrawBench(benchmark::State& state, int effectKind, int effectValue) {
   const auto dir = std::filesystem::temp_directory_path() / ("k4bench_draw_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   WriteProject(dir);
@@ -170,6 +172,10 @@ void BM_StageDraw(benchmark::State& state) {
     stage.phase = k4::PHASE_PLAY;
     k4::cDrawPassArgs args;
     args.playPhase = args.advanceCounters = true;
+    if (effectKind) {
+      const int param[5] = {9999, effectValue, effectValue, 4, 8};
+      k4::StartEffectRun(stage.present.screenEffect, effectKind, param, 0, 1, true);
+    }
     for (auto _ : state) {
       k4::RunStagePass(stage, args);
       benchmark::ClobberMemory();
@@ -181,7 +187,15 @@ void BM_StageDraw(benchmark::State& state) {
   k4::g_db = k4::cDatabases{};
   std::filesystem::remove_all(dir);
 }
+void BM_StageDraw(benchmark::State& state) { DrawBench(state, 0, 0); }
 BENCHMARK(BM_StageDraw)->Arg(300)->Unit(benchmark::kMicrosecond);
+// With a full-screen effect: the lens (depth 300), the mosaic (blocks of 8), the wave (12 pixels).
+void BM_StageDrawLens(benchmark::State& state) { DrawBench(state, 12, 300); }
+void BM_StageDrawMosaic(benchmark::State& state) { DrawBench(state, 13, 8); }
+void BM_StageDrawWave(benchmark::State& state) { DrawBench(state, 6, 12); }
+BENCHMARK(BM_StageDrawLens)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageDrawMosaic)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageDrawWave)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // The same pass with 500 still shots on the screen besides the charas (each a
 // 16 × 16 cell, every fifth scaled to 32 × 32, half of them mirrored).

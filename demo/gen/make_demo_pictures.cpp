@@ -387,6 +387,25 @@ int main(int argc, char** argv) {
     c.Text(2, 12, 1, "DEBUG", Black);
     save(c, "Debug.bmp");
   }
+  {  // An effect sheet of four 32 x 32 cells: a puff of smoke that grows and thins.
+    Canvas c(128, 32, T);
+    for (int k = 0; k < 4; ++k) {
+      const int r = 5 + 3 * k;
+      c.Disc(32 * k + 16, 16, r, k < 2 ? White : LGrey);
+      if (k > 0) c.Disc(32 * k + 16, 16, r - 2 * k, T);
+      c.Disc(32 * k + 16, 16, 2, k < 3 ? Yellow : T);
+    }
+    save(c, "Effect_Puff.bmp");
+  }
+  {  // A sign board for the signs stage's picture command: 160 x 64.
+    Canvas c(160, 64, T);
+    c.Fill(0, 0, 160, 64, Brown);
+    c.Frame(0, 0, 160, 64, DBrown);
+    c.Frame(3, 3, 154, 58, Gold);
+    c.Text(14, 14, 2, "SIGNS", White);
+    c.Text(14, 38, 1, "PRESS Z TO READ ON", Yellow);
+    save(c, "Picture_Board.bmp");
+  }
   {
     Canvas c(256, 480, T);
     DrawBlocks(c);

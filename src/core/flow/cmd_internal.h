@@ -28,11 +28,18 @@ int ExecTint(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 // "ショット" and "ソード": shots every tenth of a second, a sword swing once (cmd_shot.cpp).
 int ExecShot(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecSword(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+// The presentation commands (cmd_present.cpp).
+int ExecMessage(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecEffect(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecCharaEffect(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecScreenEffect(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecPicture(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecBackground(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSound(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecMusic(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 // The summon commands (cmd_summon.cpp): they act every tenth of a second.
 int ExecSummonBlock(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecSummonChara(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecSummonItem(cFlowChara& c, cFlowRun* q, cCmdRun& e);
-// Presentation: their time only, for now.
-int ExecTimedOnly(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 
 }  // namespace k4

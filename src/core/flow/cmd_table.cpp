@@ -15,8 +15,6 @@ bool RepeatGate(cCmdRun& e) {
   return act;
 }
 
-int ExecTimedOnly(cFlowChara&, cFlowRun*, cCmdRun&) { return 0; }
-
 namespace {
 
 using cExecutor = int (*)(cFlowChara&, cFlowRun*, cCmdRun&);
@@ -45,9 +43,14 @@ cExecutor Executor(int kind) {
     case CMD_SUMMON_BLOCK: return ExecSummonBlock;
     case CMD_SUMMON_CHARA: return ExecSummonChara;
     case CMD_SUMMON_ITEM: return ExecSummonItem;
-    case CMD_MESSAGE: case CMD_EFFECT: case CMD_CHARA_EFFECT: case CMD_SCREEN_EFFECT: case CMD_PICTURE:
-    case CMD_BACKGROUND: case CMD_SOUND: case CMD_MUSIC:
-      return ExecTimedOnly;
+    case CMD_MESSAGE: return ExecMessage;
+    case CMD_EFFECT: return ExecEffect;
+    case CMD_CHARA_EFFECT: return ExecCharaEffect;
+    case CMD_SCREEN_EFFECT: return ExecScreenEffect;
+    case CMD_PICTURE: return ExecPicture;
+    case CMD_BACKGROUND: return ExecBackground;
+    case CMD_SOUND: return ExecSound;
+    case CMD_MUSIC: return ExecMusic;
     case CMD_TINT: return ExecTint;
     default: return ExecNothing;
   }

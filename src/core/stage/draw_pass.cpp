@@ -499,6 +499,8 @@ void RunStagePass(cStage& s, const cDrawPassArgs& a, bool draw) {
   RetireStagePass(s, a);
 }
 
+void DrawStageBackgrounds(cStage& s, int layer) { DrawBackgrounds(s, layer); }
+
 cDrawPassArgs DrawArgsForPhase(const cStage& s) {
   cDrawPassArgs a;
   switch (s.phase) {
@@ -540,6 +542,7 @@ void InstallStageDrawing() {
     ResetStageDrawing(s);
     HudReset(s);
   };
+  InstallStagePresentation();
 }
 
 }  // namespace k4

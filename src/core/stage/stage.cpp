@@ -17,6 +17,7 @@
 #include "input/replay.h"
 #include "data/game_record.h"
 #include "data/system_settings.h"
+#include "gfx/gfx_glue.h"
 #include "stage/collision.h"
 #include "stage/flow_bridge.h"
 #include "stage/replay_check.h"
@@ -255,6 +256,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
   Trace("11");
   // 12. Messages, effects, pictures: owned by the presentation parts.
   if (g_stageHooks.resetDrawing) g_stageHooks.resetDrawing(*this);
+  present.Reset();
   showStatus = data.bShowStatus;
   // 13. Shot schedule.
   subStepSchedule = BuildSubStepSchedule(n, data.nShotHitLevel);
@@ -1361,7 +1363,10 @@ void cStage::RunWait() {
         continue;
       bool done = WaitFrame(in, prev);
       DrawStage();
+      if (present.halted) StateLogFrame(*this);  // the frames a halting command holds
       if (g_frameHooks.present) g_frameHooks.present(g_SceneManager.nFrameRate);
+      // The loop's frames are frames of the program: counted, and shot when asked.
+      GfxScreenshotAfterFrame(g_SceneManager.nFrameCount++);
       if (done) break;
     }
     return 0;

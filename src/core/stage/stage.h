@@ -22,6 +22,7 @@
 #include "stage/collision.h"
 #include "stage/item.h"
 #include "stage/map.h"
+#include "stage/present.h"
 #include "stage/random.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_hud.h"
@@ -222,6 +223,7 @@ class cStage : public cScene {
   // --- drawing --------------------------------------------------------------------------
   cStageDrawState draw;        // backgrounds, blocks, objects (stage_draw.h)
   cStageHudState hud;          // overlays, banners, menus (stage_hud.h)
+  cStagePresent present;       // pictures, effects, pixel effects (present.h)
 
   int menuCursor = 0;          // pause / retry menu row
   int menuItems = 0;

@@ -166,6 +166,8 @@ void RetireStagePass(cStage& s, const cDrawPassArgs& args);
 // the stage's), the own bitmaps and the bitmap exceptions. False when a
 // surface the stage cannot do without failed (the caller closes).
 bool LoadStageSurfaces(cStage& s, bool fromStage);
+// The backgrounds of a layer over what is drawn (the screen effect "点滅").
+void DrawStageBackgrounds(cStage& s, int layer);
 // Reloads the stage's own pictures (after a lost display).
 void ReloadOwnPictures(cStage& s);
 void ReleaseStageSurfaces(cStage& s);

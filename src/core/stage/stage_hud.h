@@ -76,7 +76,7 @@ int ScreenOverlayStep(cScreenOverlay& o, bool advance);
 // draws the entry as Advance left it and changes nothing of the game. Ended
 // entries leave the list after the picture (HudRetireMessages).
 struct cStageMessage {
-  int kind = 0;                // 0 message window, 1 game wait, 2 pick-up notice, 3 extra-life notice
+  int kind = 0;                // 0 game wait, 1 message window, 2 pick-up notice, 3 extra-life notice
   bool ended = false;
   virtual ~cStageMessage() = default;
   virtual void Advance(cStage& st) = 0;

@@ -124,6 +124,9 @@ std::string StateLogLine(const cStage& s) {
   Num(o, "rng", s.random.state); o += ',';
   Num(o, "scrollX", s.scrollX.pos); o += ',';
   Num(o, "scrollY", s.scrollY.pos); o += ',';
+  Num(o, "messages", StageMessageWindowCount(s)); o += ',';
+  Num(o, "pictures", StagePictureCount(s)); o += ',';
+  Num(o, "halted", s.present.halted ? 1 : 0); o += ',';
   NonZeroMap(o, "commonVars", g.vVariables); o += ',';
   NonZeroMap(o, "stageVars", s.stageVariables);
   o += '}';

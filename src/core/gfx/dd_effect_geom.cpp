@@ -1,0 +1,163 @@
+// The geometric effect routines. Waves, splits, the burst and the circle are
+// many small copies drawn inside one sprite batch; the turn is one scaled copy;
+// the rotation maps every destination pixel back into the image in 10-bit fixed
+// point over the turned image's bounding box.
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/dd_effect.h"
+#include "gfx/dd_effect_view.h"
+
+namespace k4 {
+
+namespace {
+constexpr double kRad = 3.14159265358979323846 / 180.0;
+
+// A batch for the copies of one routine (accelerated back end; nothing in software).
+struct cBatchScope {
+  cBatchScope() { DDBeginBatch(false); }
+  ~cBatchScope() { DDFlushBatch(); }
+};
+}  // namespace
+
+bool DDWave(DDSURFACEDATA* dst, int x, int y, int w, int h, int waves, double amplitude, int phase, int coarseness,
+            int vertical, DDSURFACEDATA* src, int sx, int sy, int keyed) {
+  if (coarseness <= 0 || w <= 0 || h <= 0) return false;
+  cBatchScope batch;
+  const int length = vertical ? w : h;
+  const double stepSum = coarseness * 360.0 / length;
+  double sum = 0;
+  for (int at = 0; at < length; at += coarseness) {
+    sum += stepSum;
+    const int n = std::min(coarseness, length - at);
+    const int off = static_cast<int>(amplitude * std::sin(waves * (phase + sum) * kRad));
+    if (vertical) DDBltFast(dst, x + at, y + off, n, h, src, sx + at, sy, keyed);
+    else DDBltFast(dst, x + off, y + at, w, n, src, sx, sy + at, keyed);
+  }
+  return true;
+}
+
+bool DDSplit(DDSURFACEDATA* dst, int x, int y, int w, int h, int strip, int offset, int vertical,
+             DDSURFACEDATA* src, int sx, int sy, int keyed) {
+  if (strip <= 0) return DDBltFast(dst, x, y, w, h, src, sx, sy, keyed) != 0;
+  cBatchScope batch;
+  if (!vertical) {
+    for (int k = 0; k < h / strip; ++k) {
+      const int dx = (k & 1) ? -offset : offset;
+      DDBltFast(dst, x + dx, y + k * strip, w, strip, src, sx, sy + k * strip, keyed);
+    }
+  } else {
+    for (int k = 0; k < w / strip; ++k) {
+      const int dy = (k & 1) ? -offset : offset;
+      DDBltFast(dst, x + k * strip, y + dy, strip, h, src, sx + k * strip, sy, keyed);
+    }
+  }
+  return true;
+}
+
+bool DDBurst(DDSURFACEDATA* dst, int x, int y, int w, int h, int spread, DDSURFACEDATA* src, int sx, int sy,
+             int keyed) {
+  const int hw = w / 2, hh = h / 2;
+  if (hw <= 0 || hh <= 0) return false;
+  cBatchScope batch;
+  const int g = spread;
+  DDBltFast(dst, x - g, y - g, hw, hh, src, sx, sy, keyed);
+  DDBltFast(dst, x + w / 2 + g, y - g, hw, hh, src, sx + hw, sy, keyed);
+  DDBltFast(dst, x - g, y + h / 2 + g, hw, hh, src, sx, sy + hh, keyed);
+  DDBltFast(dst, x + w / 2 + g, y + h / 2 + g, hw, hh, src, sx + hw, sy + hh, keyed);
+  return true;
+}
+
+bool DDTurn(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* front, int fx, int fy,
+            DDSURFACEDATA* back, int bx, int by, int srcW, int srcH, int keyed, int turn, int vertical) {
+  if (vertical != 0 && vertical != 1) return false;
+  const int size = vertical ? h : w;
+  const int u = size / 2;
+  // An image too narrow to turn is drawn as it is.
+  if (u < 1) return DDBlt(dst, x, y, w, h, front, fx, fy, srcW, srcH, keyed) != 0;
+  const int r = std::max(turn, 0);
+  const int v = ((r / u) % 2 == 0) ? r % u : u - (r % u) - 1;
+  const bool backSide = ((r + u) / size) % 2 == 1;
+  DDSURFACEDATA* side = backSide ? back : front;
+  const int ssx = backSide ? bx : fx, ssy = backSide ? by : fy;
+  if (vertical) return DDBlt(dst, x, y + v, w, h - 2 * v, side, ssx, ssy, srcW, srcH, keyed) != 0;
+  return DDBlt(dst, x + v, y, w - 2 * v, h, side, ssx, ssy, srcW, srcH, keyed) != 0;
+}
+
+bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, int angle, DDSURFACEDATA* src,
+              int sx, int sy, int keyed) {
+  if (w <= 0 || h <= 0) return false;
+  cPixView s, d;
+  if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
+  const ePixPath path = EffectPixPath();
+  const int sn = static_cast<int>(std::sin(angle * kRad) * 1024), cs = static_cast<int>(std::cos(angle * kRad) * 1024);
+  const int sn2 = static_cast<int>(std::sin(-angle * kRad) * 1024),
+            cs2 = static_cast<int>(std::cos(-angle * kRad) * 1024);
+  int minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
+  const int corners[4][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
+  for (const auto& c : corners) {
+    const int X = c[0] - px, Y = c[1] - py;
+    const int rx = (X * cs - Y * sn) >> 10, ry = (X * sn + Y * cs) >> 10;
+    minX = std::min(minX, rx);
+    maxX = std::max(maxX, rx);
+    minY = std::min(minY, ry);
+    maxY = std::max(maxY, ry);
+  }
+  for (int dy = minY - 2; dy < maxY + 2; ++dy) {
+    const int ty = cy + dy;
+    if (ty < 0 || ty >= d.h) continue;
+    const int dx0 = std::max(minX - 2, -cx), dx1 = std::min(maxX + 2, d.w - cx);
+    for (int dx = dx0; dx < dx1; ++dx) {
+      const int tx = cx + dx;
+      const int ix = px + ((dx * cs2 - dy * sn2) >> 10), iy = py + ((dx * sn2 + dy * cs2) >> 10);
+      if (ix < 0 || iy < 0 || ix >= w || iy >= h || !s.Inside(sx + ix, sy + iy)) continue;
+      uint32_t p = s.Raw(sx + ix, sy + iy);
+      if (keyed && EffectTransparent(path, p)) continue;
+      if (path == PIX_ACC16 && (s.r5g6b5 || d.r5g6b5)) p = Acc16Out(d, Acc16In(s, p));
+      d.Set(tx, ty, p);
+    }
+  }
+  CloseEffectDest(d);
+  return true;
+}
+
+bool DDCircle(DDSURFACEDATA* dst, int cx, int cy, int limitW, int limitH, int radius, int coarseness,
+              DDSURFACEDATA* src, int scx, int scy, int keyed) {
+  const int b = radius, c = coarseness, l = limitH;
+  if (b <= 0 || c <= 0 || !src) return false;
+  const int useLo = std::max(0, scx - limitW), useHi = std::min(scx + limitW, src->nWidth);
+  auto halfChord = [b](int i) {
+    const long long q = static_cast<long long>(b) * b - static_cast<long long>(i) * i;
+    if (q < 0) return -1;
+    int k = static_cast<int>(std::sqrt(static_cast<double>(q)));
+    if (k >= b) k = b - 1;
+    return k;
+  };
+  auto copyRun = [&](int k, int row, int lines) {
+    if (k < 0) return;
+    const int lo = std::max(scx - k, useLo), hi = std::min(scx + k, useHi);
+    if (hi <= lo) return;
+    const int dx = cx + (lo - scx);
+    if (IsAccel()) DDBlt(dst, dx, cy + row, hi - lo, lines, src, lo, scy + row, hi - lo, lines, keyed);
+    else DDBltFast(dst, dx, cy + row, hi - lo, lines, src, lo, scy + row, keyed);
+  };
+  cBatchScope batch;
+  if (c == 1) {
+    for (int i = b - 1; i >= -b; --i) {
+      if (i >= l) continue;
+      if (i < -l) break;
+      copyRun(halfChord(i), i, 1);
+    }
+    return true;
+  }
+  for (int t = b - c; t >= -b; t -= c) {
+    if (t >= l) continue;
+    if (t + c <= -l) break;
+    if (t < l && t + c > l) t = l - c;
+    if (t < -l) t = -l;
+    copyRun(halfChord(t + c / 2), t, c);
+  }
+  return true;
+}
+
+}  // namespace k4

@@ -1,0 +1,513 @@
+// The per-pixel effect routines: lens, colour level, translucent copy, mosaic
+// and blur. The colour level and the translucent copy draw one textured quad
+// when the accelerated destination is a render target; everything else reads
+// and writes locked pixels, skipping positions outside either surface one by one.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/log.h"
+#include "base/sjis.h"
+#include "gfx/dd_effect.h"
+#include "gfx/dd_effect_view.h"
+
+namespace k4 {
+
+namespace {
+
+// 0-255 channels of a 16-bit software value and back (truncating both ways).
+struct cRGB {
+  uint32_t r = 0, g = 0, b = 0;
+};
+inline cRGB Split(const PIXELFORMATINFO& f, uint32_t px) { return {ChanR(px, f), ChanG(px, f), ChanB(px, f)}; }
+inline uint32_t Join(const PIXELFORMATINFO& f, uint32_t r, uint32_t g, uint32_t b) {
+  return (r << f.nShiftR) | (g << f.nShiftG) | (b << f.nShiftB);
+}
+inline cRGB To8(const PIXELFORMATINFO& f, const cRGB& c) {
+  return {k4::To8(c.r, f.dwMaxR), k4::To8(c.g, f.dwMaxG), k4::To8(c.b, f.dwMaxB)};
+}
+inline uint32_t From8(const PIXELFORMATINFO& f, const cRGB& c) {
+  return Join(f, k4::From8(c.r, f.dwMaxR), k4::From8(c.g, f.dwMaxG), k4::From8(c.b, f.dwMaxB));
+}
+
+// A software 32-bit write keeps the destination's fourth byte.
+inline uint32_t Keep4th(uint32_t dstPx, uint32_t rgb) { return (dstPx & 0xFF000000u) | (rgb & 0xFFFFFFu); }
+
+// Whether the quad form can be used: accelerated, the (redirected) destination a
+// render target, the source no system-memory texture.
+bool QuadPossible(DDSURFACEDATA* dst, DDSURFACEDATA* src) {
+  if (!IsAccel() || !dst || !src) return false;
+  DDSURFACEDATA* d = RedirectDst(dst);
+  DDSURFACEDATA* s = src->lpMirrorSrc ? src->lpMirrorSrc : src;
+  return d->lpDT && d->lpDT->bRenderTarget && d->lpDT->nTex && s->lpDT && s->lpDT->nTex &&
+         s->lpDT->dwMemType != DTMEMORYTYPE_SYSTEM;
+}
+
+// The whole rectangle lies inside both surfaces and the source is read as it
+// is: the 32-bit software loops below may skip the per-pixel tests.
+bool Whole(const cPixView& s, int sx, int sy, const cPixView& d, int x, int y, int w, int h) {
+  return s.mirrorW == 0 && s.mirrorH == 0 && sx >= 0 && sy >= 0 && sx + w <= s.w && sy + h <= s.h && x >= 0 &&
+         y >= 0 && x + w <= d.w && y + h <= d.h && s.bytes == 4 && d.bytes == 4;
+}
+inline const uint32_t* Row32(const cPixView& v, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(v.base + static_cast<size_t>(y) * v.pitch) + x;
+}
+inline uint32_t* Row32(cPixView& v, int x, int y) {
+  return reinterpret_cast<uint32_t*>(v.base + static_cast<size_t>(y) * v.pitch) + x;
+}
+
+// One quad with a draw state; the state goes back to its resting values.
+void QuadWithState(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int keyed,
+                   uint32_t color, int colorOp, int alphaOp) {
+  DDSetDrawColor(color);
+  DDSetColorOp(colorOp);
+  DDSetAlphaOp(alphaOp);
+  DDBlt(dst, x, y, w, h, src, sx, sy, w, h, keyed);
+  DDResetDrawColor();
+  DDResetColorOp();
+  DDResetAlphaOp();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lens
+
+bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACEDATA* src, int scx, int scy,
+            int keyed, int clear) {
+  if (radius < 0 || depth < 0) return false;
+  const int G = static_cast<int>(std::sqrt(static_cast<double>(radius) * radius + static_cast<double>(depth) * depth));
+  if (depth >= G) return false;
+  cPixView s, d;
+  if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
+  const ePixPath path = EffectPixPath();
+  const bool clearing = clear && path == PIX_ACC32;
+  const double G2 = static_cast<double>(G) * G;
+  const long long R2 = static_cast<long long>(radius) * radius;
+  // Only the offsets that land inside the destination.
+  const int j0 = std::max(-radius, -cy), j1 = std::min(radius, d.h - 1 - cy);
+  const int i0 = std::max(-radius, -cx), i1 = std::min(radius, d.w - 1 - cx);
+  for (int j = j0; j <= j1; ++j) {
+    for (int i = i0; i <= i1; ++i) {
+      const int dx = cx + i, dy = cy + j;
+      const long long r2 = static_cast<long long>(i) * i + static_cast<long long>(j) * j;
+      if (r2 > R2) {
+        if (clearing) d.Set(dx, dy, 0);
+        continue;
+      }
+      const double z = std::sqrt(G2 - static_cast<double>(r2));
+      int u = i, v = j;
+      if (z != 0) {
+        u = static_cast<int>(i * static_cast<double>(depth) / z + 0.5);
+        v = static_cast<int>(j * static_cast<double>(depth) / z + 0.5);
+      }
+      const int px = scx + u, py = scy + v;
+      if (!s.Inside(px, py)) {
+        if (clearing) d.Set(dx, dy, 0);
+        continue;
+      }
+      uint32_t p = s.Raw(px, py);
+      switch (path) {
+        case PIX_ACC16:
+          if (keyed && EffectTransparent(path, p)) continue;
+          if (d.r5g6b5 || s.r5g6b5) p = Acc16Out(d, Acc16In(s, p));
+          break;
+        case PIX_ACC32:
+          if ((p >> 24) == 0) {
+            if (clearing) d.Set(dx, dy, 0);
+            continue;
+          }
+          break;
+        default:
+          if (EffectTransparent(path, p)) continue;  // always tested in the software back end
+          if (path == PIX_SOFT32) p = Keep4th(d.Get(dx, dy), p);
+          break;
+      }
+      d.Set(dx, dy, p);
+    }
+  }
+  CloseEffectDest(d);
+  return true;
+}
+
+// ---------------------------------------------------------------- colour level
+
+namespace {
+
+int QuadLevelWeight(int level) {
+  switch (level) {
+    case 1: return 128;
+    case 2: return 80;
+    case 3: return 48;
+    case 4: return 16;
+    default: return 0;
+  }
+}
+int CpuLevelWeight(int level) {
+  switch (level) {
+    case 1: return 128;
+    case 2: return 64;
+    case 3: return 32;
+    case 4: return 16;
+    default: return 0;
+  }
+}
+
+// Accelerated CPU: one channel toward c by the level's weight.
+inline uint32_t LevelChannel(uint32_t ch, uint32_t c, int level, int w) {
+  if (level == 1) return (ch + c) / 2;
+  const double k = w / 255.0;
+  return static_cast<uint32_t>(ch * k + c * (1.0 - k));
+}
+
+}  // namespace
+
+bool DDChangeColorLevel(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy,
+                        int keyed, const PALETTEENTRY* palette, const uint8_t* mixTable, int color, int level) {
+  (void)mixTable;  // the current table is always used
+  const ePixPath path = EffectPixPath();
+  const bool accel = path == PIX_ACC16 || path == PIX_ACC32;
+  if (accel ? level <= 0 : level == 0) return false;
+  const PALETTEENTRY& pe = (palette ? palette : g_aPalette)[color & 255];
+  const uint32_t C = (static_cast<uint32_t>(pe.peRed) << 16) | (static_cast<uint32_t>(pe.peGreen) << 8) | pe.peBlue;
+  if (QuadPossible(dst, src)) {
+    QuadWithState(dst, x, y, w, h, src, sx, sy, keyed, (static_cast<uint32_t>(QuadLevelWeight(level)) << 24) | C,
+                  14, 2);
+    return true;
+  }
+  cPixView s, d;
+  if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
+  const uint8_t* mix = path == PIX_SOFT8 ? DDEnsureMixTable() : nullptr;
+  const PIXELFORMATINFO& f = EffectFormat(path);
+  const int wgt = CpuLevelWeight(level);
+  const int passes = std::max(level, 0);
+  cRGB c8{pe.peRed, pe.peGreen, pe.peBlue};
+  const cRGB cu{c8.r * f.dwMaxR / 255, c8.g * f.dwMaxG / 255, c8.b * f.dwMaxB / 255};
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
+    const uint32_t key = g_dd.trans.dwNative;
+    for (int j = 0; j < h; ++j) {
+      const uint32_t* sp = Row32(s, sx, sy + j);
+      uint32_t* dp = Row32(d, x, y + j);
+      for (int i = 0; i < w; ++i) {
+        const uint32_t p = sp[i];
+        if (keyed && p == key) continue;
+        uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        for (int k = 0; k < passes; ++k) {
+          r = (r + c8.r) >> 1;
+          g = (g + c8.g) >> 1;
+          b = (b + c8.b) >> 1;
+        }
+        dp[i] = (dp[i] & 0xFF000000u) | (r << 16) | (g << 8) | b;
+      }
+    }
+    CloseEffectDest(d);
+    return true;
+  }
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      if (!s.Inside(sx + i, sy + j) || !d.Inside(x + i, y + j)) continue;
+      uint32_t p = s.Raw(sx + i, sy + j);
+      if (keyed && EffectTransparent(path, p)) continue;
+      uint32_t out = p;
+      switch (path) {
+        case PIX_SOFT8:
+          for (int k = 0; k < passes; ++k) out = mix[static_cast<size_t>((color & 255) + 256 * (out & 255))];
+          break;
+        case PIX_SOFT16: {
+          cRGB v = To8(f, Split(f, p));
+          for (int k = 0; k < passes; ++k) v = {(v.r + c8.r) / 2, (v.g + c8.g) / 2, (v.b + c8.b) / 2};
+          out = From8(f, v);
+          break;
+        }
+        case PIX_SOFT32: {
+          cRGB v = Split(f, p);
+          for (int k = 0; k < passes; ++k) v = {(v.r + c8.r) / 2, (v.g + c8.g) / 2, (v.b + c8.b) / 2};
+          out = Keep4th(d.Get(x + i, y + j), Join(f, v.r, v.g, v.b));
+          break;
+        }
+        case PIX_ACC16: {
+          const cRGB v = Split(f, Acc16In(s, p));
+          out = Acc16Out(d, Join(f, LevelChannel(v.r, cu.r, level, wgt), LevelChannel(v.g, cu.g, level, wgt),
+                                 LevelChannel(v.b, cu.b, level, wgt)));
+          break;
+        }
+        case PIX_ACC32: {
+          const cRGB v = Split(f, p);
+          out = 0xFF000000u | Join(f, LevelChannel(v.r, c8.r, level, wgt), LevelChannel(v.g, c8.g, level, wgt),
+                                   LevelChannel(v.b, c8.b, level, wgt));
+          break;
+        }
+      }
+      d.Set(x + i, y + j, out);
+    }
+  }
+  CloseEffectDest(d);
+  return true;
+}
+
+// ---------------------------------------------------------------- translucent copy
+
+bool DDTranslucent(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int keyed,
+                   const uint8_t* mixTable, int transparency) {
+  if (QuadPossible(dst, src)) {
+    const uint32_t a = 255u - static_cast<uint32_t>(std::clamp(transparency, 0, 255));
+    QuadWithState(dst, x, y, w, h, src, sx, sy, keyed, (a << 24) | 0xFFFFFFu, 4, 4);
+    return true;
+  }
+  cPixView s, d;
+  if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
+  const ePixPath path = EffectPixPath();
+  const uint8_t* mix = path == PIX_SOFT8 ? (mixTable ? mixTable : DDEnsureMixTable()) : nullptr;
+  const PIXELFORMATINFO& f = EffectFormat(path);
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
+    const uint32_t key = g_dd.trans.dwNative;
+    for (int j = 0; j < h; ++j) {
+      const uint32_t* sp = Row32(s, sx, sy + j);
+      uint32_t* dp = Row32(d, x, y + j);
+      for (int i = 0; i < w; ++i) {
+        const uint32_t p = sp[i];
+        if (keyed && p == key) continue;
+        const uint32_t q = dp[i];
+        // Half of each channel, truncated: (a + b) / 2 = a/2 + b/2 + (a & b & 1).
+        const uint32_t half = ((p & 0xFEFEFEu) >> 1) + ((q & 0xFEFEFEu) >> 1) + (p & q & 0x010101u);
+        dp[i] = (q & 0xFF000000u) | ((q & 0xFFFFFFu) == (key & 0xFFFFFFu) ? (p & 0xFFFFFFu) : half);
+      }
+    }
+    CloseEffectDest(d);
+    return true;
+  }
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      if (!s.Inside(sx + i, sy + j) || !d.Inside(x + i, y + j)) continue;
+      const uint32_t p = s.Raw(sx + i, sy + j);
+      if (keyed && EffectTransparent(path, p)) continue;
+      const uint32_t q = d.Get(x + i, y + j);
+      uint32_t out;
+      switch (path) {
+        case PIX_SOFT8:
+          out = q == g_dd.trans.dwNative ? p : mix[static_cast<size_t>((p & 255) + 256 * (q & 255))];
+          break;
+        case PIX_SOFT16: {
+          if (q == g_dd.trans.dwNative) {
+            out = p;
+            break;
+          }
+          const cRGB a = To8(f, Split(f, p)), b = To8(f, Split(f, q));
+          out = From8(f, cRGB{(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2});
+          break;
+        }
+        case PIX_SOFT32: {
+          if ((q & 0xFFFFFFu) == (g_dd.trans.dwNative & 0xFFFFFFu)) {
+            out = Keep4th(q, p);
+            break;
+          }
+          const cRGB a = Split(f, p), b = Split(f, q);
+          out = Keep4th(q, Join(f, (a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2));
+          break;
+        }
+        case PIX_ACC16: {
+          const cRGB a = Split(f, Acc16In(s, p)), b = Split(f, Acc16In(d, q));
+          out = Acc16Out(d, Join(f, (a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2));
+          break;
+        }
+        default: {
+          const cRGB a = Split(f, p), b = Split(f, q);
+          out = 0xFF000000u | Join(f, (a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2);
+          break;
+        }
+      }
+      d.Set(x + i, y + j, out);
+    }
+  }
+  CloseEffectDest(d);
+  return true;
+}
+
+bool DDTranslucentHalf(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy,
+                       int keyed, const uint8_t* mixTable) {
+  return DDTranslucent(dst, x, y, w, h, src, sx, sy, keyed, mixTable, 128);
+}
+
+// ---------------------------------------------------------------- mosaic
+
+bool DDMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int block, DDSURFACEDATA* src, int sx, int sy,
+              int keyed) {
+  if (block <= 0 || w <= 0 || h <= 0) return false;
+  cPixView s, d;
+  if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
+  const ePixPath path = EffectPixPath();
+  const PIXELFORMATINFO& f = EffectFormat(path);
+  const bool topLeft = path == PIX_SOFT8 || path == PIX_ACC16;
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
+    const uint32_t key = g_dd.trans.dwNative;
+    for (int by = 0; by < h; by += block) {
+      const int bh = std::min(block, h - by);
+      for (int bx = 0; bx < w; bx += block) {
+        const int bw = std::min(block, w - bx);
+        uint32_t r = 0, g = 0, b = 0, n = 0;
+        for (int j = 0; j < bh; ++j) {
+          const uint32_t* sp = Row32(s, sx + bx, sy + by + j);
+          for (int i = 0; i < bw; ++i) {
+            const uint32_t p = sp[i];
+            if (keyed && p == key) continue;
+            r += (p >> 16) & 255;
+            g += (p >> 8) & 255;
+            b += p & 255;
+            ++n;
+          }
+        }
+        if (n == 0) continue;
+        const uint32_t value = ((r / n) << 16) | ((g / n) << 8) | (b / n);
+        if (keyed && value == (key & 0xFFFFFFu)) continue;
+        for (int j = 0; j < bh; ++j) {
+          uint32_t* dp = Row32(d, x + bx, y + by + j);
+          for (int i = 0; i < bw; ++i) dp[i] = (dp[i] & 0xFF000000u) | value;
+        }
+      }
+    }
+    CloseEffectDest(d);
+    return true;
+  }
+  for (int by = 0; by < h; by += block) {
+    const int bh = std::min(block, h - by);
+    for (int bx = 0; bx < w; bx += block) {
+      const int bw = std::min(block, w - bx);
+      uint32_t value = 0;
+      bool have = false;
+      if (topLeft) {
+        if (s.Inside(sx + bx, sy + by)) {
+          const uint32_t p = s.Raw(sx + bx, sy + by);
+          if (!(keyed && EffectTransparent(path, p))) {
+            value = path == PIX_ACC16 ? Acc16Out(d, Acc16In(s, p)) : p;
+            have = true;
+          }
+        }
+      } else {
+        uint64_t r = 0, g = 0, b = 0, n = 0;
+        for (int j = 0; j < bh; ++j) {
+          for (int i = 0; i < bw; ++i) {
+            const int px = sx + bx + i, py = sy + by + j;
+            if (!s.Inside(px, py)) continue;
+            const uint32_t p = s.Raw(px, py);
+            if (keyed && EffectTransparent(path, p)) continue;
+            cRGB c = Split(f, p);
+            if (path == PIX_SOFT16) c = To8(f, c);
+            r += c.r;
+            g += c.g;
+            b += c.b;
+            ++n;
+          }
+        }
+        if (n > 0) {
+          const cRGB avg{static_cast<uint32_t>(r / n), static_cast<uint32_t>(g / n), static_cast<uint32_t>(b / n)};
+          if (path == PIX_SOFT16) value = From8(f, avg);
+          else value = Join(f, avg.r, avg.g, avg.b) | (path == PIX_ACC32 ? 0xFF000000u : 0u);
+          have = !(keyed && path != PIX_ACC32 && (value & 0xFFFFFFu) == (g_dd.trans.dwNative & 0xFFFFFFu));
+        }
+      }
+      if (!have) continue;
+      for (int j = 0; j < bh; ++j) {
+        const int dy = y + by + j;
+        for (int i = 0; i < bw; ++i) {
+          const int dx = x + bx + i;
+          if (!d.Inside(dx, dy)) continue;
+          d.Set(dx, dy, path == PIX_SOFT32 ? Keep4th(d.Get(dx, dy), value) : value);
+        }
+      }
+    }
+  }
+  CloseEffectDest(d);
+  return true;
+}
+
+// ---------------------------------------------------------------- blur
+
+bool DDBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSURFACEDATA* src, int sx, int sy,
+            int keyed) {
+  if (rx <= 0 || ry <= 0 || w <= 0 || h <= 0) return false;
+  const ePixPath path = EffectPixPath();
+  if (path == PIX_SOFT8) {
+    static bool reported = false;  // once per run: the effect asks for it on every frame
+    if (!reported) ReportLog("%s", SJ("8ビットぼかしは不可能！"));
+    reported = true;
+    return false;
+  }
+  cPixView s, d;
+  if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
+  const PIXELFORMATINFO& f = EffectFormat(path);
+  // Window sums in two passes: along the rows (columns −rx … rx − 1 inside the
+  // region), then prefix sums down the columns of those (rows −ry … ry − 1).
+  static thread_local std::vector<int32_t> sr, sg, sb, sn;
+  const size_t area = static_cast<size_t>(w) * static_cast<size_t>(h);
+  sr.assign(area, 0);
+  sg.assign(area, 0);
+  sb.assign(area, 0);
+  sn.assign(area, 0);
+  std::vector<int32_t> pr(static_cast<size_t>(w) + 1), pg(pr.size()), pb(pr.size()), pn(pr.size());
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      int32_t r = 0, g = 0, b = 0, n = 0;
+      if (s.Inside(sx + i, sy + j)) {
+        uint32_t p = s.Raw(sx + i, sy + j);
+        if (!(keyed && EffectTransparent(path, p))) {
+          if (path == PIX_ACC16) p = Acc16In(s, p);
+          r = static_cast<int32_t>(ChanR(p, f));
+          g = static_cast<int32_t>(ChanG(p, f));
+          b = static_cast<int32_t>(ChanB(p, f));
+          n = 1;
+        }
+      }
+      const size_t k = static_cast<size_t>(i);
+      pr[k + 1] = pr[k] + r;
+      pg[k + 1] = pg[k] + g;
+      pb[k + 1] = pb[k] + b;
+      pn[k + 1] = pn[k] + n;
+    }
+    const size_t row = static_cast<size_t>(j) * static_cast<size_t>(w);
+    for (int i = 0; i < w; ++i) {
+      const size_t lo = static_cast<size_t>(std::max(0, i - rx)), hi = static_cast<size_t>(std::min(w, i + rx));
+      const size_t at = row + static_cast<size_t>(i);
+      sr[at] = pr[hi] - pr[lo];
+      sg[at] = pg[hi] - pg[lo];
+      sb[at] = pb[hi] - pb[lo];
+      sn[at] = pn[hi] - pn[lo];
+    }
+  }
+  // Column prefix sums in place: entry (i, j) holds the rows 0 … j.
+  for (int j = 1; j < h; ++j) {
+    const size_t row = static_cast<size_t>(j) * static_cast<size_t>(w), prev = row - static_cast<size_t>(w);
+    for (int i = 0; i < w; ++i) {
+      sr[row + static_cast<size_t>(i)] += sr[prev + static_cast<size_t>(i)];
+      sg[row + static_cast<size_t>(i)] += sg[prev + static_cast<size_t>(i)];
+      sb[row + static_cast<size_t>(i)] += sb[prev + static_cast<size_t>(i)];
+      sn[row + static_cast<size_t>(i)] += sn[prev + static_cast<size_t>(i)];
+    }
+  }
+  for (int j = 0; j < h; ++j) {
+    const int hiRow = std::min(h, j + ry) - 1, loRow = std::max(0, j - ry) - 1;
+    const size_t hiAt = static_cast<size_t>(hiRow) * static_cast<size_t>(w);
+    const size_t loAt = loRow >= 0 ? static_cast<size_t>(loRow) * static_cast<size_t>(w) : 0;
+    for (int i = 0; i < w; ++i) {
+      if (!s.Inside(sx + i, sy + j) || !d.Inside(x + i, y + j)) continue;
+      const uint32_t p = s.Raw(sx + i, sy + j);
+      if (keyed && EffectTransparent(path, p)) continue;
+      const size_t ii = static_cast<size_t>(i);
+      auto sum = [&](const std::vector<int32_t>& v) { return v[hiAt + ii] - (loRow >= 0 ? v[loAt + ii] : 0); };
+      const int32_t n = sum(sn);
+      if (n <= 0) continue;
+      const uint32_t r = static_cast<uint32_t>(sum(sr) / n), g = static_cast<uint32_t>(sum(sg) / n),
+                     b = static_cast<uint32_t>(sum(sb) / n);
+      uint32_t out = Join(f, r, g, b);
+      switch (path) {
+        case PIX_ACC16: out = Acc16Out(d, out); break;
+        case PIX_ACC32: out |= 0xFF000000u; break;
+        case PIX_SOFT32: out = Keep4th(d.Get(x + i, y + j), out); break;
+        default: break;
+      }
+      d.Set(x + i, y + j, out);
+    }
+  }
+  CloseEffectDest(d);
+  return true;
+}
+
+}  // namespace k4
