@@ -75,7 +75,7 @@ struct cRun {
   std::string err;
 };
 
-cRun Run(const std::vector<std::string>& args, const fs::path& scratch, const std::vector<std::string>& env = {},
+cRun RunPlayer(const std::vector<std::string>& args, const fs::path& scratch, const std::vector<std::string>& env = {},
          const fs::path& cwd = {}) {
   const fs::path errFile = scratch / "stderr.txt";
   cRun r;
@@ -146,7 +146,7 @@ std::vector<float> Peaks(const std::string& raw, int rate) {
 TEST_F(StartupEndToEnd, StageMusicIsHeardWithTheDiskAudioDriver) {
   const fs::path p = Demo("music");
   const fs::path out = m_dir / "audio.raw";
-  const cRun r = Run({"--software", "--frames", "300", "--project", p.string(), "data/stg4/stage1.stg4_001"}, m_dir,
+  const cRun r = RunPlayer({"--software", "--frames", "300", "--project", p.string(), "data/stg4/stage1.stg4_001"}, m_dir,
                      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out.string(), "SDL_VIDEODRIVER=offscreen"});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::vector<float> peaks = Peaks(ReadFile(out), 44100);
@@ -187,7 +187,7 @@ TEST_F(StartupEndToEnd, FailedStartsEndNonZeroWithOneLineNamingTheCause) {
        "no.rpl4_722"},
   };
   for (const Case& c : cases) {
-    const cRun r = Run(c.args, m_dir);
+    const cRun r = RunPlayer(c.args, m_dir);
     EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
   }
@@ -201,7 +201,7 @@ TEST_F(StartupEndToEnd, FailedStartsEndNonZeroWithOneLineNamingTheCause) {
 
 TEST_F(StartupEndToEnd, MissingStageFileIsToldOnStderrAndTheTitleOpens) {
   const fs::path p = Demo("stage");
-  const cRun r = Run({"--headless", "--frames", "5", "--project", p.string(), "data/stg4/nothing.stg4_001"}, m_dir);
+  const cRun r = RunPlayer({"--headless", "--frames", "5", "--project", p.string(), "data/stg4/nothing.stg4_001"}, m_dir);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("nothing.stg4_001 does not exist"), std::string::npos) << r.err;
 }
@@ -214,7 +214,7 @@ TEST_F(StartupEndToEnd, HeadlessScreenshotsAreReproducible) {
   const fs::path cwd = m_dir / "here";
   fs::create_directories(cwd);
   for (const char* name : {"a.png", "b.png"}) {
-    const cRun r = Run({"--headless", "--software", "--seed", "1", "--frames", "150", "--screenshot",
+    const cRun r = RunPlayer({"--headless", "--software", "--seed", "1", "--frames", "150", "--screenshot",
                         std::string("149:") + name, "--project", p.string(), "data/stg4/stage1.stg4_001"},
                        m_dir, {}, cwd);
     ASSERT_EQ(r.code, 0) << r.err;
