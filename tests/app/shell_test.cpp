@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/game.h"
+#include "base/frame_hooks.h"
 #include "app/init_steps.h"
 #include "base/sjis.h"
 #include "base/thread.h"

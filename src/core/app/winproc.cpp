@@ -3,6 +3,7 @@
 #include "base/config.h"
 #include "base/frame_hooks.h"
 #include "app/game.h"
+#include "base/frame_hooks.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "base/shell.h"
