@@ -3,7 +3,6 @@
 #include "base/config.h"
 #include "base/frame_hooks.h"
 #include "app/game.h"
-#include "base/frame_hooks.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "base/shell.h"

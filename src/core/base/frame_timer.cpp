@@ -113,6 +113,9 @@ int FpsRingAdd(uint32_t frameTime) {
   return g_t.nRingAverage;
 }
 
-void ResetFrameTimers() { g_t = cTimerState{}; }
+void ResetFrameTimers() {
+  g_t = cTimerState{};
+  g_pfnStatisticsClock = nullptr;
+}
 
 }  // namespace k4
