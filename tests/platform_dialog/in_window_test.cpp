@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "base/host.h"
+#include "gfx/dd.h"
+#include "gfx/gfx_glue.h"
+#include "gfx/gfx_fixture.h"
 #include "base/shell.h"
 #include "base/winmsg.h"
 #include "platform/dialog_sdl.h"
@@ -133,6 +136,65 @@ TEST_F(InWindowDialog, WithoutAMainLoopAWorkerFallsBackToTheLog) {
   std::thread worker([&] { answer = Host().MessageBox("nobody serves", "caption", MB_YESNO); });
   worker.join();
   EXPECT_EQ(answer, IDYES);
+}
+
+// The accelerated display belongs to the game thread: while it waits for its
+// question, the main thread takes the GL context, shows the dialog, and gives it
+// back; the game thread then draws on.
+class InWindowDialogGl : public k4test::cGfxTest {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(PlatformStartup(false));
+    ASSERT_TRUE(PlatformCreateMainWindow());
+  }
+  static void TearDownTestSuite() { PlatformShutdown(); }
+  void SetUp() override {
+    cGfxTest::SetUp();
+    if (!GfxOpenGLAvailable(PlatformWindow())) GTEST_SKIP() << "no OpenGL here";
+    ResetShell();
+    MarkMainThread();
+    GfxInstallPlatform(PlatformWindow());
+    InstallInWindowDialogs();
+    SetHost(&m_host);
+    g_shell.bWindowAlive = 1;
+    g_shell.bMainLoopRunning = 1;
+    g_nHeadlessAnswer = IDYES;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  void TearDown() override {
+    cGfxTest::TearDown();
+    GfxUninstallPlatform();
+    UninstallInWindowDialogs();
+    g_nHeadlessAnswer = IDNO;
+  }
+  cSdlHost m_host{false};
+};
+
+TEST_F(InWindowDialogGl, GameThreadQuestionOverTheAcceleratedDisplay) {
+  std::atomic<bool> started{false}, done{false}, drewAfter{false};
+  std::atomic<int> answer{-1};
+  std::thread game([&] {
+    started = DDInit(true, nullptr, 640, 480, 32, false, true, 1, 60, false, nullptr, nullptr, 0);
+    if (started) {
+      DDClear(DDBackBuffer(), 9);
+      DDPresent(60);
+      answer = Host().MessageBox("over the game", "caption", MB_YESNO);
+      DDClear(DDBackBuffer(), 7);
+      drewAfter = DDPresent(60);
+      GfxDetachThread();
+    }
+    done = true;
+  });
+  PushKey(SDL_SCANCODE_RIGHT);
+  PushKey(SDL_SCANCODE_RETURN);
+  for (int i = 0; i < 20000 && !done; ++i) {
+    ServePendingSends();
+    SDL_Delay(1);
+  }
+  game.join();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_TRUE(drewAfter);
 }
 
 }  // namespace
