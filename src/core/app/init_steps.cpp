@@ -32,6 +32,7 @@
 #include "gfx/gfx_glue.h"
 #include "input/input_devices.h"
 #include "input/replay.h"
+#include "stage/item.h"
 #include "data/game_record.h"
 #include "data/key_config.h"
 #include "modes/menu_cursor.h"
@@ -117,6 +118,7 @@ void InitStep_InstallScenes() {
   g_frameHooks.resetMenuCursor = [] { g_MenuCursor.Reset(); };
   InstallStageScene();
   InstallStageDrawing();
+  InstallStageItems();
   InstallFlowRuntime();
 }
 
