@@ -23,7 +23,12 @@ int g_lockFd = -1;
 constexpr int kCloseRequestWaitMs = 5000;
 volatile sig_atomic_t g_closeSignal = 0;
 
-void OnCloseSignal(int) { g_closeSignal = 1; }
+// The first signal asks for the normal close; a second one while that is still
+// pending ends the process at once (a copy that hangs can still be stopped).
+void OnCloseSignal(int sig) {
+  if (g_closeSignal) _exit(128 + sig);
+  g_closeSignal = 1;
+}
 
 bool TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
