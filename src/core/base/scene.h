@@ -86,6 +86,8 @@ void ResetSceneManager();
 void RequestMenuMusic(int slot);
 // The music number remembered as playing (-1 none yet); menus and stages compare with it.
 extern int g_nMusicPlaying;
+// Forgets which menu music plays, so that the next menu asks for its music again.
+void ForgetMenuMusic();
 // Music number of a menu slot (installed once the System settings exist).
 extern std::function<int(int slot)> g_pfnMenuMusicNumber;
 // Reads the first player's input for a menu with the given edge-triggered buttons.
