@@ -4,7 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# Only what playing needs: the player, the data tool and the two projects (the
+# tests and benchmarks build with scripts/test.sh).
+BUILD_DIR="${BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+targets=(kestrel4)
+for t in kestrel4-data minimal_project demo_project; do
+  if cmake --build "$BUILD_DIR" --target help | grep -q "^$t:"; then targets+=("$t"); fi
+done
+cmake --build "$BUILD_DIR" --target "${targets[@]}"
 PROJECT=build/demo_project
 STAGE=()
 if [ -d "$PROJECT" ]; then

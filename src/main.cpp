@@ -1,8 +1,11 @@
 // Entry of the game player: reads the command line, starts the platform layer
 // and runs the game on the project folder.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +17,7 @@
 #include "base/winmsg.h"
 #include "gfx/gfx_glue.h"
 #include "platform/audio_sdl.h"
+#include "platform/dialog_sdl.h"
 #include "input/input_script.h"
 #include "input/replay.h"
 #include "platform/gfx_platform.h"
@@ -59,6 +63,41 @@ const char* const kUsage =
     "Keys: arrows move, Z/X buttons, Esc quits at any time, Alt+Enter toggles full screen.\n"
     "The report log is Report_Game.txt in the project folder.\n";
 
+// A path made absolute against the current folder (as the user typed it).
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+// A file we are about to write: it can be written, or it does not exist yet in a
+// folder that can be written.
+bool CanWriteFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode) && access(path.c_str(), W_OK) == 0;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// The current folder holds a game: "data/" with something in it, or "default/"
+// to make it from. Nothing is created in a folder that is not one.
+bool LooksLikeProject(std::string& why) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const bool hasDefault = fs::is_directory("default", ec);
+  if (!fs::is_directory("data", ec)) {
+    if (hasDefault) return true;
+    why = "it has no data/ folder";
+    return false;
+  }
+  if (fs::is_empty("data", ec) && !hasDefault) {
+    why = "its data/ folder is empty";
+    return false;
+  }
+  return true;
+}
+
 bool ParseLong(const char* s, long long& out) {
   char* end = nullptr;
   out = std::strtoll(s, &end, 10);
@@ -71,8 +110,23 @@ int main(int argc, char** argv) {
   using namespace k4;
   std::string stageFile;
   std::string inputScript;
+  std::deque<std::string> rewritten;  // arguments made absolute, alive while argv points at them
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--screenshot" && i + 1 < argc) {
+      // FRAME:PATH with PATH against the current folder, like --input and --state-log.
+      const std::string v = argv[i + 1];
+      const size_t colon = v.find(':');
+      if (colon != std::string::npos && colon + 1 < v.size()) {
+        const std::string path = AbsolutePath(v.substr(colon + 1));
+        if (!CanWriteFile(path)) {
+          std::fprintf(stderr, "kestrel4: cannot write the screenshot %s\n", path.c_str());
+          return 2;
+        }
+        rewritten.push_back(v.substr(0, colon + 1) + path);
+        argv[i + 1] = rewritten.back().data();
+      }
+    }
     auto next = [&](const char* what) -> const char* {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "kestrel4: %s needs %s\n", a.c_str(), what);
@@ -95,8 +149,8 @@ int main(int argc, char** argv) {
     } else if (a == "--headless") {
       g_run.bHeadless = true;
     } else if (a == "--frames") {
-      if (!ParseLong(next("a number"), g_run.nMaxFrames)) {
-        std::fprintf(stderr, "kestrel4: --frames needs a number of frames\n");
+      if (!ParseLong(next("a number"), g_run.nMaxFrames) || g_run.nMaxFrames == 0) {
+        std::fprintf(stderr, "kestrel4: --frames needs a number of frames from 1 up\n");
         return 2;
       }
     } else if (a == "--project") {
@@ -132,10 +186,10 @@ int main(int argc, char** argv) {
       g_stageOptions.bSeedGiven = true;
       g_stageOptions.nSeed = static_cast<uint32_t>(seed);
     } else if (a == "--state-log") {
-      std::string path = next("a file");
-      if (!path.empty() && path[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+      const std::string path = AbsolutePath(next("a file"));
+      if (!CanWriteFile(path)) {
+        std::fprintf(stderr, "kestrel4: cannot write the state log %s\n", path.c_str());
+        return 2;
       }
       g_stageOptions.szStateLog = path;
     } else if (a == "--no-draw") {
@@ -172,6 +226,13 @@ int main(int argc, char** argv) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) g_shell.szProjectDir = std::string(cwd) + "/";
   }
+  {
+    std::string why;
+    if (!LooksLikeProject(why)) {
+      std::fprintf(stderr, "kestrel4: %s is not a game project: %s\n", g_shell.szProjectDir.c_str(), why.c_str());
+      return 1;
+    }
+  }
   if (!inputScript.empty()) {
     std::string error;
     if (!InputScriptLoad(inputScript, &error)) {
@@ -192,6 +253,7 @@ int main(int argc, char** argv) {
     InputInstallPlatform();
   }
 
+  InstallCloseSignal();
   // Without a picture the back end only costs memory: a headless --no-draw run
   // takes the software one unless --accelerated asks otherwise.
   if (g_run.bHeadless && g_stageOptions.bNoDraw && GfxCommandLineBackEnd() < 0) GfxChooseBackEnd(false);
@@ -208,6 +270,7 @@ int main(int argc, char** argv) {
     if (!PlatformCreateMainWindow()) return false;
     GfxInstallPlatform(PlatformWindow());
     g_pfnScreenshotKey = [] { GfxRequestScreenshot(); };
+    if (!g_run.bHeadless) InstallInWindowDialogs();
     return true;
   };
   AudioInstallPlatform();
@@ -229,6 +292,12 @@ int main(int argc, char** argv) {
     }
     code = ReplayCheckExitCode();
   }
+  if (g_bThreadsLeftRunning) {
+    // A worker still uses the display: end here rather than pull it away under it.
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  UninstallInWindowDialogs();
   SetHost(nullptr);
   if (sdlUp) {
     InputShutdownPlatform();

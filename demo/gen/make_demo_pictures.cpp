@@ -519,7 +519,7 @@ int main(int argc, char** argv) {
      //          half the 16 x 16 cells (64, 0) list cursor, (80, 0) edit marker,
      //          (96, 0) clear mark, and the word "STAGE" in its lower half;
      //   (160, 0) 80 x 32 second start banner "GO!";
-     //   (0, 32) 128 x 32 replay banner (text from x 32), with the 16 x 16
+     //   (0, 32) 128 x 32 replay banner (text from x 40 to 110), with the 16 x 16
      //          cells (0, 48) life sign and (16, 48) ranking marker at its left;
      //   (0, 64) 128 x 32 clear banner; (0, 96) 144 x 32 game-over banner;
      //   (0, 128) 32 x 32 digits of the stage number; (0, 160) time digits.
@@ -534,8 +534,10 @@ int main(int argc, char** argv) {
     c.Text(34, 18, 2, "STAGE", Gold);
     c.Text(160 + 8 + 2, 4 + 2, 4, "GO!", Navy);
     c.Text(160 + 8, 4, 4, "GO!", Gold);
-    c.Text(32 + 4 + 2, 36 + 2, 3, "REPLAY", Navy);
-    c.Text(32 + 4, 36, 3, "REPLAY", Cyan);
+    // The stage shows the banner's whole 128 x 32: the word fits in x 32..127
+    // (6 letters of 6 x 2 pixels), beside the life sign and marker, its emblem.
+    c.Text(32 + 8 + 1, 32 + 9 + 1, 2, "REPLAY", Navy);
+    c.Text(32 + 8, 32 + 9, 2, "REPLAY", Cyan);
     c.Art(0, 48, 2, {".kk.kk.", "krrkrrk", "krrrrrk", ".krrrk.", "..krk..", "...k..."}, {{'k', Black}, {'r', Red}});
     c.Art(16, 48, 2, {"y......", "yyy....", "yyyyy..", "yyyyyyy", "yyyyy..", "yyy....", "y......"}, {{'y', Gold}});
     c.Text(4 + 2, 64 + 4 + 2, 4, "CLEAR", Navy);

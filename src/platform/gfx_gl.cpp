@@ -9,6 +9,8 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -210,6 +212,12 @@ class cSdlDevice : public cDisplayDevice {
   }
 
   bool PresentTarget(int target) override {
+    m_lastTarget = target;
+    return ShowTexture(target);
+  }
+
+  // Shows a texture over the whole window (the game's frame or a dialog's picture).
+  bool ShowTexture(int target) {
     cTex* t = Get(target);
     if (!t || !Current()) return true;
     int ww = 0, wh = 0;
@@ -240,6 +248,13 @@ class cSdlDevice : public cDisplayDevice {
 
   void PresentFrame(const uint32_t* xrgb, int w, int h) override {
     if (!m_win || m_accel) return;
+    m_lastFrame.assign(xrgb, xrgb + static_cast<size_t>(w) * static_cast<size_t>(h));
+    m_lastW = w;
+    m_lastH = h;
+    ShowFrame(xrgb, w, h);
+  }
+
+  void ShowFrame(const uint32_t* xrgb, int w, int h) {
     SDL_Surface* ws = SDL_GetWindowSurface(m_win);
     if (!ws) return;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(xrgb), w, h, 32, w * 4,
@@ -254,6 +269,67 @@ class cSdlDevice : public cDisplayDevice {
       SDL_BlitScaled(src, nullptr, ws, &dst);
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(m_win);
+  }
+
+  // ---- the dialogs' use of the display from the main thread
+
+  bool HasContext() const { return m_ctx != nullptr; }
+  bool OwnedHere() const { return m_owner.load() == std::this_thread::get_id(); }
+
+  // Takes the drawing context to this thread; the thread that holds it lets go
+  // while it waits for the main thread (YieldIfAsked).
+  bool Take(int timeoutMs) {
+    if (!m_ctx) return true;
+    if (OwnedHere()) return true;
+    m_bYieldAsked = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_owner.load() != std::thread::id() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_bYieldAsked = false;
+    if (m_owner.load() != std::thread::id()) return false;
+    return Current();
+  }
+
+  void YieldIfAsked() {
+    if (m_bYieldAsked && m_ctx && OwnedHere()) {
+      SDL_GL_MakeCurrent(m_win, nullptr);
+      m_owner = std::thread::id();
+    }
+  }
+
+  bool LastFrame(std::vector<uint32_t>& out, int& w, int& h) {
+    if (m_accel) {
+      cTex* t = Get(m_lastTarget);
+      if (!t || !Current()) return false;
+      out.resize(static_cast<size_t>(t->w) * static_cast<size_t>(t->h));
+      ReadBack(m_lastTarget, out.data());
+      w = t->w;
+      h = t->h;
+      return true;
+    }
+    if (m_lastFrame.empty()) return false;
+    out = m_lastFrame;
+    w = m_lastW;
+    h = m_lastH;
+    return true;
+  }
+
+  void ShowOverlay(const uint32_t* xrgb, int w, int h) {
+    if (!m_accel) {
+      ShowFrame(xrgb, w, h);
+      return;
+    }
+    if (!Current()) return;
+    cTex* t = Get(m_overlay);
+    if (!t || t->w != w || t->h != h) {
+      if (m_overlay) DestroyTexture(m_overlay);
+      m_overlay = CreateTexture(w, h, false);
+    }
+    if (!m_overlay) return;
+    std::vector<uint32_t> argb(xrgb, xrgb + static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (uint32_t& v : argb) v |= 0xFF000000u;
+    Upload(m_overlay, argb.data());
+    ShowTexture(m_overlay);
   }
 
   int MaxTextureSize() override { return m_maxTex; }
@@ -338,7 +414,11 @@ class cSdlDevice : public cDisplayDevice {
 
   SDL_Window* m_win = nullptr;
   SDL_GLContext m_ctx = nullptr;
-  std::thread::id m_owner;
+  std::atomic<std::thread::id> m_owner;
+  std::atomic<bool> m_bYieldAsked{false};
+  int m_lastTarget = 0, m_overlay = 0;
+  std::vector<uint32_t> m_lastFrame;
+  int m_lastW = 0, m_lastH = 0;
   std::vector<cTex> m_tex{1};
   int m_white = 0;
   GLint m_maxTex = 4096;
@@ -348,6 +428,38 @@ class cSdlDevice : public cDisplayDevice {
 cSdlDevice* g_pDevice = nullptr;
 
 }  // namespace
+
+bool GfxPlatformTakeDisplay(int timeoutMs) { return !g_pDevice || g_pDevice->Take(timeoutMs); }
+
+void GfxPlatformReleaseDisplay() {
+  if (g_pDevice) g_pDevice->Detach();
+}
+
+bool GfxPlatformOwnsDisplay() { return g_pDevice && g_pDevice->OwnedHere(); }
+
+void GfxPlatformYieldIfAsked() {
+  if (g_pDevice) g_pDevice->YieldIfAsked();
+}
+
+bool GfxPlatformLastFrame(std::vector<uint32_t>& xrgb, int& w, int& h) {
+  if (!g_pDevice || !g_pDevice->LastFrame(xrgb, w, h)) return false;
+  for (uint32_t& v : xrgb) v &= 0xFFFFFFu;
+  return true;
+}
+
+void GfxPlatformPresentOverlay(const uint32_t* xrgb, int w, int h) {
+  if (g_pDevice) g_pDevice->ShowOverlay(xrgb, w, h);
+}
+
+bool GfxPlatformWindowToFrame(SDL_Window* window, int wx, int wy, int fw, int fh, int* fx, int* fy) {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  const cFit f = FitFrame(fw, fh, ww, wh);
+  if (f.w <= 0 || f.h <= 0) return false;
+  *fx = static_cast<int>((static_cast<int64_t>(wx - f.x) * fw) / f.w);
+  *fy = static_cast<int>((static_cast<int64_t>(wy - f.y) * fh) / f.h);
+  return true;
+}
 
 bool GfxInstallPlatform(SDL_Window* window) {
   GfxUninstallPlatform();

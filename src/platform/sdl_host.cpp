@@ -15,6 +15,8 @@
 #include "base/log.h"
 #include "base/shell.h"
 #include "base/sjis.h"
+#include "platform/dialog_sdl.h"
+#include "platform/single_instance.h"
 
 namespace k4 {
 
@@ -42,10 +44,20 @@ bool PlatformStartup(bool headless) {
   return true;
 }
 
+int InitialWindowScale() {
+  // Twice the picture when that fits on the screen with room for the frame and
+  // the desktop's panels; the picture scales with the window afterwards.
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  return usable.w >= 2 * 640 + 64 && usable.h >= 2 * 480 + 64 ? 2 : 1;
+}
+
 bool PlatformCreateMainWindow() {
   const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  g_pWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags | SDL_WINDOW_OPENGL);
-  if (!g_pWindow) g_pWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
+  const int scale = InitialWindowScale();
+  const int w = 640 * scale, h = 480 * scale;
+  g_pWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags | SDL_WINDOW_OPENGL);
+  if (!g_pWindow) g_pWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!g_pWindow) {
     ReportLog("SDL_CreateWindow: %s", SDL_GetError());
     return false;
@@ -110,6 +122,7 @@ int VirtualKeyFromScancode(SDL_Scancode sc) {
 }
 
 void cSdlHost::PumpEvents() {
+  if (TakeCloseSignal()) PostMessage(WM_CLOSE);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -160,9 +173,14 @@ void cSdlHost::WaitEvents(uint32_t ms) {
 }
 
 int cSdlHost::MessageBox(const char* text, const char* caption, uint32_t style) {
-  if (m_bHeadless || !g_pWindow) return cHost::MessageBox(text, caption, style);
-  // In full screen the box would be hidden behind the game: leave full screen first.
-  if (IsFullscreen()) SDL_SetWindowFullscreen(g_pWindow, 0);
+  if (m_bHeadless) return cHost::MessageBox(text, caption, style);
+  // Inside the game's window whenever it exists (full screen too).
+  if (g_pWindow) {
+    const int answer = InWindowMessageBox(text, caption, style);
+    if (answer >= 0) return answer;
+  }
+  // The platform's box only from the main thread; the log is the last resort.
+  if (!IsMainThread()) return cHost::MessageBox(text, caption, style);
   const std::string utfText = SjisToUtf8(text ? text : "");
   const std::string utfCaption = SjisToUtf8(caption ? caption : "");
   const bool yesNo = (style & 0xF) == MB_YESNO;
@@ -178,7 +196,7 @@ int cSdlHost::MessageBox(const char* text, const char* caption, uint32_t style) 
   }
   SDL_MessageBoxData data{};
   data.flags = (style & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-  data.window = SDL_GetWindowFlags(g_pWindow) & SDL_WINDOW_SHOWN ? g_pWindow : nullptr;
+  data.window = g_pWindow && (SDL_GetWindowFlags(g_pWindow) & SDL_WINDOW_SHOWN) ? g_pWindow : nullptr;
   data.title = utfCaption.c_str();
   data.message = utfText.c_str();
   data.numbuttons = count;

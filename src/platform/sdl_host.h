@@ -15,8 +15,11 @@ SDL_Window* PlatformWindow();
 // Starts SDL video and events; headless runs use the offscreen video driver and
 // dummy audio. False when no video driver can start at all.
 bool PlatformStartup(bool headless);
-// Creates the main window hidden, 640×480 client, centred, with an OpenGL surface when possible.
+// Creates the main window hidden, centred, with an OpenGL surface when possible:
+// a 640×480 client, or 1280×960 when that fits on the screen.
 bool PlatformCreateMainWindow();
+// 2 when a window of twice the picture fits on the first display, else 1.
+int InitialWindowScale();
 void PlatformShutdown();
 
 // Windows virtual-key number of an SDL key (0 when it has none).

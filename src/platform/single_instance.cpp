@@ -20,6 +20,15 @@ namespace k4 {
 namespace {
 
 int g_lockFd = -1;
+constexpr int kCloseRequestWaitMs = 5000;
+volatile sig_atomic_t g_closeSignal = 0;
+
+// The first signal asks for the normal close; a second one while that is still
+// pending ends the process at once (a copy that hangs can still be stopped).
+void OnCloseSignal(int sig) {
+  if (g_closeSignal) _exit(128 + sig);
+  g_closeSignal = 1;
+}
 
 bool TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
@@ -56,20 +65,47 @@ bool AcquireSingleInstance(const std::string& folder) {
   }
   const pid_t owner = ReadOwner(g_lockFd);
   if (owner <= 0 || owner == getpid()) return true;  // still starting: go on without ending anything
+  // First a close request, so that the old copy closes as if its window were
+  // closed (and keeps what it saves then); a copy that does not answer is killed.
+  auto waitForLock = [](int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      if (TryLock(g_lockFd)) {
+        WriteOwner(g_lockFd);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  if (kill(owner, SIGTERM) != 0 && errno != ESRCH) {
+    MessageBoxRouted(SJ("プログラムの終了に失敗しました。"), SJ("二重起動"), MB_OK);
+    ReleaseSingleInstance();
+    return false;
+  }
+  if (waitForLock(kCloseRequestWaitMs)) return true;
+  ReportLog("Instance : %d did not close on request; it is ended", static_cast<int>(owner));
   if (kill(owner, SIGKILL) != 0 && errno != ESRCH) {
     MessageBoxRouted(SJ("プログラムの終了に失敗しました。"), SJ("二重起動"), MB_OK);
     ReleaseSingleInstance();
     return false;
   }
   // Wait at most 500 ms for the old copy to end and let go of the lock.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  while (std::chrono::steady_clock::now() < until) {
-    if (TryLock(g_lockFd)) {
-      WriteOwner(g_lockFd);
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  waitForLock(500);
+  return true;
+}
+
+void InstallCloseSignal() {
+  struct sigaction sa {};
+  sa.sa_handler = OnCloseSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool TakeCloseSignal() {
+  if (!g_closeSignal) return false;
+  g_closeSignal = 0;
   return true;
 }
 

@@ -12,4 +12,10 @@ constexpr const char* kInstanceLockName = ".kestrel4.lock";
 bool AcquireSingleInstance(const std::string& folder);
 void ReleaseSingleInstance();
 
+// A second copy (or the user's Ctrl+C) ends this one with SIGTERM / SIGINT: the
+// signal only marks a close request, which the event pump turns into WM_CLOSE.
+void InstallCloseSignal();
+// True once per signal received.
+bool TakeCloseSignal();
+
 }  // namespace k4

@@ -215,3 +215,18 @@ TEST_F(InputFrameTest, MenuFilterRepeatsDirectionsAndLatchesTheEdgeButtons) {
   EXPECT_EQ(dirs, (std::vector<uint16_t>{DIR_DOWN, 0, 0}));
   EXPECT_EQ(buttons, (std::vector<uint16_t>{1 | 8, 8, 8}));
 }
+
+TEST_F(InputFrameTest, EnterConfirmsInMenusButNotInPlay) {
+  InputInstallHooks();
+  // Held for three frames: one press in the menu, never a button in play.
+  m_dev.keys = {0x0D};
+  std::vector<uint16_t> menu, play;
+  for (int i = 0; i < 3; ++i) {
+    InputReadFrame();
+    play.push_back(Player1Input().buttons);
+    InputMenuFilter(3);
+    menu.push_back(Player1Input().buttons);
+  }
+  EXPECT_EQ(play, (std::vector<uint16_t>{0, 0, 0}));
+  EXPECT_EQ(menu, (std::vector<uint16_t>{1, 0, 0}));
+}

@@ -7,7 +7,9 @@
 
 #include "gfx/dd.h"
 #include "gfx/gfx_fixture.h"
+#include "gfx/gfx_glue.h"
 #include "platform/gfx_platform.h"
+#include "platform/sdl_host.h"
 
 using namespace k4;
 using namespace k4test;
@@ -150,6 +152,31 @@ TEST_F(OpenGL, SoftwareFramesGoToTheWindowSurface) {
   DDClear(DDBackBuffer(), 9);
   EXPECT_TRUE(DDPresent(60));
   EXPECT_STREQ("window surface", GfxDevice()->Name());
+}
+
+// F12 arrives on the main thread while the game thread draws: the key comes
+// after a frame was shown and before its end, and the next frame is written.
+TEST_F(OpenGL, F12ThroughTheEventPumpSavesTheFrameAfterIt) {
+  ASSERT_TRUE(GfxInstallPlatform(s_win));
+  Start(false, 32);
+  g_pfnScreenshotKey = [] { GfxRequestScreenshot(); };
+  cSdlHost host(false);
+  for (long long frame = 0; frame < 3; ++frame) {
+    DDClear(DDBackBuffer(), 9);
+    ASSERT_TRUE(DDPresent(60));
+    if (frame == 0) {
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.scancode = SDL_SCANCODE_F12;
+      SDL_PushEvent(&e);
+      host.PumpEvents();
+    }
+    GfxScreenshotAfterFrame(frame);
+  }
+  g_pfnScreenshotKey = nullptr;
+  GfxResetScreenshots();
+  EXPECT_TRUE(std::filesystem::exists(dir / "Screenshot001.png")) << Log();
+  EXPECT_FALSE(std::filesystem::exists(dir / "Screenshot002.png"));
 }
 
 }  // namespace

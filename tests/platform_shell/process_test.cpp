@@ -116,10 +116,13 @@ TEST_F(ProcessTest, ScreenshotOfAHeadlessFrameIsWritten) {
   EXPECT_EQ(be32(20), 480u);
 }
 
-TEST_F(ProcessTest, ProjectWithoutDataEndsWithItsMessageAndExitZero) {
+TEST_F(ProcessTest, ProjectWithoutDataIsRefusedWithoutCreatingFolders) {
   fs::remove_all(m_dir / "data");
-  EXPECT_EQ(RunProgram({"--headless", "--frames", "5", "--project", m_dir.string()}), 0);
+  fs::remove_all(m_dir / "default");
+  EXPECT_EQ(RunProgram({"--headless", "--frames", "5", "--project", m_dir.string()}), 1);
   EXPECT_EQ(ReadFile(m_dir / "Report_Game.txt").find("DDInit"), std::string::npos);
+  EXPECT_FALSE(fs::exists(m_dir / "data"));
+  EXPECT_FALSE(fs::exists(m_dir / "user_data" / "rpl4"));
 }
 
 TEST_F(ProcessTest, CommandLineErrorsAndQueries) {
@@ -154,6 +157,8 @@ TEST_F(ProcessTest, SecondCopyAsksAndEndsTheFirstOnlyOnYes) {
     waitpid(first, nullptr, 0);
   }
   EXPECT_NE(status, -1) << "the first copy must have been ended";
+  // It was asked to close, and closed through its own close sequence.
+  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(ReadFile(m_dir / "Report_Game.txt").rfind("App : ver 722\n", 0), 0u);
 }
 

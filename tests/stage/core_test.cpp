@@ -300,13 +300,26 @@ TEST(Physics, ImpactResistanceAndKnockSpeeds) {
 
 TEST(StageConstants, HitLevelsAndShotSchedule) {
   struct Case { int v, n; double limit; } cases[] = {
-      {1, 1, 6}, {10, 10, 60}, {11, 1, 60}, {19, 9, 60}, {0, 1, 6}, {-4, 1, 6}, {250, 10, 60}};
+      {1, 1, 6}, {10, 10, 60}, {11, 1, 60}, {19, 9, 60}, {0, 1, 6}, {-4, 1, 6},
+      // From 20 on the level is the count itself, like the stage file's derived fields.
+      {20, 20, 120}, {35, 35, 210}, {250, kMaxSubSteps, 6.0 * kMaxSubSteps}};
   for (auto c : cases) {
     int n;
     double limit;
     HitLevelConstants(c.v, n, limit);
     EXPECT_EQ(n, c.n) << c.v;
     EXPECT_EQ(limit, c.limit) << c.v;
+  }
+  // The run time and the stage file's derived fields agree at every level.
+  for (int v : {-3, 0, 1, 10, 11, 19, 20, 21, 64, 100, 101, 5000}) {
+    cStageData d;
+    d.nHitLevel = v;
+    d.Normalise();
+    int n;
+    double limit;
+    HitLevelConstants(v, n, limit);
+    EXPECT_EQ(d.nSubSteps, n) << v;
+    EXPECT_EQ(d.dSpeedLimit, limit) << v;
   }
   EXPECT_EQ(BuildSubStepSchedule(4, 0).raw(), (std::vector<int>{1, 1, 1, 1}));
   EXPECT_EQ(BuildSubStepSchedule(10, 3).raw(), (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0, 0, 0}));

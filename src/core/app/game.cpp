@@ -1,6 +1,8 @@
 #include "app/game.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "base/clock.h"
 #include "base/config.h"
@@ -16,10 +18,22 @@
 
 namespace k4 {
 
+bool g_bThreadsLeftRunning = false;
+
+namespace {
+// A start that fails ends with this code (a second copy that steps aside ends with 0).
+constexpr int kStartFailed = 1;
+}  // namespace
+
 int GameMain(const char* commandLine, int showCommand, const cEntryServices& services) {
+  g_bThreadsLeftRunning = false;
   // 1. The two log channels.
   TraceConfigure("EC_Game.txt", false);
-  if (!ReportCreate("Report_Game.txt")) return 0;
+  if (!ReportCreate("Report_Game.txt")) {
+    std::fprintf(stderr, "kestrel4: cannot write the report log Report_Game.txt in %s\n",
+                 g_shell.szProjectDir.empty() ? "the current folder" : g_shell.szProjectDir.c_str());
+    return kStartFailed;
+  }
   // 2.
   ReportLog("App : ver %s", K4_VERSION_TEXT);
   ReportMachine();
@@ -33,8 +47,9 @@ int GameMain(const char* commandLine, int showCommand, const cEntryServices& ser
   // 5–8. The main window.
   if (services.createMainWindow && !services.createMainWindow()) {
     ErrorBox(SJ("ウインドウが生成出来ません！"));
+    std::fprintf(stderr, "kestrel4: the window could not be created\n");
     release();
-    return 0;
+    return kStartFailed;
   }
   g_shell.bWindowAlive = 1;
   MarkMainThread();
@@ -48,7 +63,11 @@ int GameMain(const char* commandLine, int showCommand, const cEntryServices& ser
     g_shell.bWindowAlive = 0;
     Host().DestroyMainWindow();
     release();
-    return 0;
+    // One line for whoever started us: what failed, in the words of its box or log line.
+    const std::string reason = SjisToUtf8(LastFailureText());
+    std::fprintf(stderr, "kestrel4: the game could not start in %s: %s (see Report_Game.txt)\n",
+                 g_shell.szProjectDir.c_str(), reason.empty() ? "start-up failed" : reason.c_str());
+    return kStartFailed;
   }
   // 11.
   g_shell.bInitDone = 1;
@@ -58,11 +77,20 @@ int GameMain(const char* commandLine, int showCommand, const cEntryServices& ser
     g_shell.bMainLoopRunning = 0;
     UnInitGame();
     release();
-    return 0;
+    std::fprintf(stderr, "kestrel4: the game thread could not be started\n");
+    return kStartFailed;
   }
   thGame.PostThreadMessage(WM_APP);
   // 12.
   const int exitCode = MainLoop();
+  // A thread that missed Exit's polls (a slow frame on a busy machine) still
+  // draws and plays: nothing it uses may go before it has ended.
+  if (!cThread::WaitForAbandoned(10000)) {
+    ReportLog("Exit : a thread did not end; the program ends without releasing the engines");
+    g_bThreadsLeftRunning = true;
+    release();
+    return exitCode;
+  }
   UnInitGame();
   Trace("%s", SJ("UnInitGame後"));
   release();

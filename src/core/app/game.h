@@ -20,8 +20,13 @@ struct cEntryServices {
 };
 
 // The whole run: steps of the entry, the message loop, the shut-down. Returns
-// the exit code (0 on any start-up failure, else the wParam of WM_QUIT).
+// the exit code: 1 when the start fails (with one line on stderr), 0 when this
+// copy steps aside for the one already running, else the wParam of WM_QUIT.
 int GameMain(const char* commandLine, int showCommand, const cEntryServices& services);
+
+// Set by GameMain when a worker thread was still running at its end: the
+// process must then end at once, without tearing down the display.
+extern bool g_bThreadsLeftRunning;
 
 bool InitGame(const char* commandLine, int showCommand);
 void UnInitGame();

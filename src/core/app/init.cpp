@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/frame_timer.h"
 #include "base/config.h"
 #include "app/game.h"
 #include "app/init_steps.h"
@@ -15,6 +16,19 @@
 namespace k4 {
 
 int VolumeLevelToOverride(int level) { return SeVolumeOverride(level); }
+
+uint32_t GameClockMs() {
+  // Every frame run adds its nominal length at the frame rate it ran at.
+  static long long s_frames = 0;
+  static double s_ms = 0;
+  const long long frames = g_SceneManager.nFrameCount;
+  if (frames > s_frames) {
+    const int rate = g_SceneManager.nFrameRate > 0 ? g_SceneManager.nFrameRate : 60;
+    s_ms += static_cast<double>(frames - s_frames) * 1000.0 / rate;
+    s_frames = frames;
+  }
+  return static_cast<uint32_t>(static_cast<long long>(s_ms));
+}
 
 bool InitGame(const char* commandLine, int showCommand) {
   // 1. Timer resolution (always 1 ms here) and the C random generator.
@@ -45,6 +59,7 @@ bool InitGame(const char* commandLine, int showCommand) {
   // 11. Frame-loop defaults.
   g_SceneManager.nFrameRate = 60;
   g_SceneManager.nFadeStep = 10;
+  if (g_run.bHeadless) SetStatisticsClock(GameClockMs);
   InitStep_InstallScenes();
   // 12.
   InitStep_PrepareInputSlots();

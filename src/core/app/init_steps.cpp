@@ -3,6 +3,7 @@
 // so the order in InitGame stays complete.
 #include "app/init_steps.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -88,6 +89,7 @@ bool InitStep_LoadSystemSettings() {
     if (g_shell.bEditorLaunch) g_bKeepDebugFlows = 1;
     return true;
   }
+  ReportLog(SJ("%s の読み込みに失敗…"), paths::kSystem);
   ErrorBoxF(SJ("%s の読み込みに失敗…"), paths::kSystem);
   return false;
 }
@@ -229,6 +231,19 @@ void InitStep_LoadSounds() {
   sources.stageMusicMode = [] { return static_cast<int>(g_gameRecord.nStageMusicMode); };
   AudioInstallServices(std::move(sources));
   g_pfnMenuMusicNumber = [](int slot) { return g_systemSettings.MenuMusic(slot); };
+  g_stageHooks.startMusic = StartStageMusic;
+}
+
+void StartStageMusic(cStage& stage, int restartMusic) {
+  const int number = stage.data.nBgm;
+  const bool playing = number != 0 && number == g_nMusicPlaying;
+  // A restart keeps a music that is playing when the stage says so; otherwise
+  // only a different music is started. Music 0 (none) always goes out: it stops.
+  if (restartMusic ? (playing && stage.data.bKeepBgm) : playing) return;
+  if (!restartMusic && number == 0 && g_nMusicPlaying == 0) return;
+  g_gameRecord.nStageMusicMode = stage.data.nBgmOption;
+  g_nMusicPlaying = number;
+  SendMessage(WM_GAME_BGM, 4, number);
 }
 
 bool InitStep_LoadWorldMap() {
@@ -244,13 +259,17 @@ bool InitStep_StartFreeStage() {
   // The newest revision of the named stage, loaded for free play; a missing file
   // is logged and the title opens instead.
   if (g_config.szFreeStage.empty()) return true;
+  const std::string named = g_config.szFreeStage;
   std::string newest;
   if (ResolveNewestRevision(&newest, g_config.szFreeStage, "stg4", [](const std::string& p) {
         std::error_code ec;
         return std::filesystem::is_regular_file(ResolvePath(p), ec);
       }))
     g_config.szFreeStage = newest;
-  return StartFreeStage(g_config.szFreeStage);
+  const bool ok = StartFreeStage(g_config.szFreeStage);
+  if (ok && g_config.szFreeStage.empty())
+    std::fprintf(stderr, "kestrel4: the stage file %s does not exist; the title opens instead\n", named.c_str());
+  return ok;
 }
 
 void UnInitStep_ReportFontCounters() { ReportGameFontCounters(); }

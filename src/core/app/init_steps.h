@@ -2,6 +2,7 @@
 // data. InitGame (init.cpp) calls them in their fixed order; each subsystem
 // fills in its own steps here as it arrives.
 #pragma once
+#include <cstdint>
 
 namespace k4 {
 
@@ -47,6 +48,14 @@ void UnInitStep_ReleaseWorkSurfaces();
 void UnInitStep_ReleaseGraphics();
 void UnInitStep_RemoveDialogHook();
 bool GraphicsEngineExists();
+
+// SetStage's music step: the stage's music by WM_GAME_BGM slot 4 (keep-music rule).
+class cStage;
+void StartStageMusic(cStage& stage, int restartMusic);
+
+// Milliseconds of game time: the frames run, each as long as its frame rate says
+// (the statistics clock of headless runs).
+uint32_t GameClockMs();
 
 // Volume override of the options' level 0 … 10, in hundredths of a decibel.
 int VolumeLevelToOverride(int level);

@@ -24,18 +24,23 @@ struct cTimerState {
   int nRingAverage = 0;
 };
 cTimerState g_t;
+StatisticsClock g_pfnStatisticsClock = nullptr;
+
+uint32_t StatisticsNow() { return g_pfnStatisticsClock ? g_pfnStatisticsClock() : timeGetTime(); }
 
 }  // namespace
 
-void FrameStart() { g_t.dwFrameStart = timeGetTime(); }
+void SetStatisticsClock(StatisticsClock clock) { g_pfnStatisticsClock = clock; }
+
+void FrameStart() { g_t.dwFrameStart = StatisticsNow(); }
 
 uint32_t FrameTime(int update) {
-  if (update) g_t.dwFrameTime = timeGetTime() - g_t.dwFrameStart;
+  if (update) g_t.dwFrameTime = StatisticsNow() - g_t.dwFrameStart;
   return g_t.dwFrameTime;
 }
 
 int FpsCount(int count) {
-  const uint32_t now = timeGetTime();
+  const uint32_t now = StatisticsNow();
   if (!g_t.bFpsStarted) {
     g_t.bFpsStarted = true;
     g_t.dwFpsTime = now;
@@ -108,6 +113,9 @@ int FpsRingAdd(uint32_t frameTime) {
   return g_t.nRingAverage;
 }
 
-void ResetFrameTimers() { g_t = cTimerState{}; }
+void ResetFrameTimers() {
+  g_t = cTimerState{};
+  g_pfnStatisticsClock = nullptr;
+}
 
 }  // namespace k4

@@ -5,6 +5,12 @@
 
 namespace k4 {
 
+// The clock of the frame-time and frame-rate statistics (nullptr: the clock of
+// clock.h). Headless runs count frames against the game's own clock, so the
+// numbers they show do not depend on the machine.
+using StatisticsClock = uint32_t (*)();
+void SetStatisticsClock(StatisticsClock clock);
+
 void FrameStart();
 // update != 0: measure now − frame start and store it; 0: return the stored value.
 uint32_t FrameTime(int update);

@@ -80,7 +80,28 @@ const std::string& ReportPath() { return g_reportPath; }
 
 void ReportWriteRaw(const std::string& text) { AppendTo(g_reportPath, text, false); }
 
-void ReportLogV(const char* format, va_list args) { ReportWriteRaw(StrPrintfV(format, args) + "\n"); }
+namespace {
+std::mutex g_failureMutex;
+std::string g_lastFailure;
+void NoteFailure(std::string text) {
+  std::lock_guard<std::mutex> lock(g_failureMutex);
+  g_lastFailure = std::move(text);
+}
+}  // namespace
+
+std::string LastFailureText() {
+  std::lock_guard<std::mutex> lock(g_failureMutex);
+  std::string s = g_lastFailure;
+  for (char& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+void ReportLogV(const char* format, va_list args) {
+  std::string line = StrPrintfV(format, args);
+  ReportWriteRaw(line + "\n");
+  NoteFailure(std::move(line));
+}
 
 void ReportLog(const char* format, ...) {
   va_list args;
@@ -146,7 +167,10 @@ int MessageBoxRouted(const char* text, const char* caption, uint32_t style) {
   return Host().MessageBox(text, caption, style);
 }
 
-void ErrorBox(const char* text) { MessageBoxRouted(text, SJ("エラー"), MB_OK | MB_ICONERROR); }
+void ErrorBox(const char* text) {
+  NoteFailure(text ? text : "");
+  MessageBoxRouted(text, SJ("エラー"), MB_OK | MB_ICONERROR);
+}
 
 void ErrorBoxF(const char* format, ...) {
   va_list args;

@@ -30,6 +30,8 @@ void TraceAndClose(const char* format, ...) K4_PRINTF(1, 2);
 
 int MessageBoxRouted(const char* text, const char* caption, uint32_t style);
 void ErrorBox(const char* text);
+// The text of the last error box or report line (CP932, one line): why a start failed.
+std::string LastFailureText();
 void ErrorBoxF(const char* format, ...) K4_PRINTF(1, 2);
 void ErrorBoxIfTrace(const char* format, ...) K4_PRINTF(1, 2);
 // "メモリが不足しています！" and a close request.

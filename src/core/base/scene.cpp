@@ -17,11 +17,11 @@ namespace k4 {
 cSceneManager g_SceneManager;
 std::function<int(int slot)> g_pfnMenuMusicNumber;
 std::function<void(int edgeButtons)> g_pfnMenuInput;
+int g_nMusicPlaying = -1;
 
 namespace {
 
 std::array<SceneFactory, SCENE_COUNT> g_aFactory;
-int g_nMusicPlaying = -1;
 
 // A scene whose subsystem is not there yet: fades in and waits.
 class cPlaceholderScene : public cMenuScene {

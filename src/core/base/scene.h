@@ -84,6 +84,8 @@ void ResetSceneManager();
 // The music slot of a menu scene is requested only when its number is 0 or
 // differs from the one remembered as playing.
 void RequestMenuMusic(int slot);
+// The music number remembered as playing (-1 none yet); menus and stages compare with it.
+extern int g_nMusicPlaying;
 // Forgets which menu music plays, so that the next menu asks for its music again.
 void ForgetMenuMusic();
 // Music number of a menu slot (installed once the System settings exist).

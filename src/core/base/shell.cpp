@@ -30,6 +30,7 @@ std::map<uint32_t, ServiceHandler> g_services;
 }  // namespace
 
 cShellState g_shell;
+void (*g_pfnWhileSendWaits)() = nullptr;
 
 void ResetShell() {
   g_shell.bEditorLaunch = 0;
@@ -85,6 +86,7 @@ intptr_t SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         }
       return 0;
     }
+    if (g_pfnWhileSendWaits) g_pfnWhileSendWaits();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return pending->nResult;

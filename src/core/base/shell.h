@@ -36,6 +36,9 @@ void PostMessage(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
 // main thread itself the message is handled at once. Gives up (result 0) when the
 // main thread no longer serves requests or the calling thread is told to quit.
 intptr_t SendMessage(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+// Called every millisecond by a thread that waits in SendMessage, so that the
+// main thread can take over what the waiting thread holds (the display).
+extern void (*g_pfnWhileSendWaits)();
 // Handles the requests other threads are waiting for (main thread).
 void ServePendingSends();
 bool IsMainThread();

@@ -1,6 +1,8 @@
 #include "base/thread.h"
 
 #include <chrono>
+#include <mutex>
+#include <vector>
 
 #include "base/log.h"
 
@@ -10,7 +12,22 @@ std::atomic<uint32_t> g_nextThreadId{100};
 thread_local std::shared_ptr<cThread::cState> t_current;
 
 void SleepReal1ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+std::mutex g_abandonedMutex;
+std::vector<std::shared_ptr<cThread::cState>> g_abandoned;
 }  // namespace
+
+bool cThread::WaitForAbandoned(int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(g_abandonedMutex);
+      std::erase_if(g_abandoned, [](const std::shared_ptr<cState>& s) { return s->bEnded.load(); });
+      if (g_abandoned.empty()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    SleepReal1ms();
+  }
+}
 
 cThread thGame, thPause, thLoad, thRanking;
 
@@ -40,8 +57,11 @@ bool cThread::Start(Procedure procedure, void* argument) {
 void cThread::Close(bool abandon) {
   if (!m_state) return;
   if (m_state->thread.joinable()) {
-    if (abandon && !m_state->bEnded)
+    if (abandon && !m_state->bEnded) {
       m_state->thread.detach();
+      std::lock_guard<std::mutex> lock(g_abandonedMutex);
+      g_abandoned.push_back(m_state);
+    }
     else
       m_state->thread.join();
   }

@@ -38,6 +38,10 @@ class cThread {
   int LastExitPolls() const { return m_nLastExitPolls; }
   bool LastExitAbandoned() const { return m_bLastExitAbandoned; }
 
+  // Waits up to timeoutMs for every thread that an Exit abandoned; true when
+  // none is left running (the display and the engines may then go).
+  static bool WaitForAbandoned(int timeoutMs);
+
   // Called from inside a thread loop.
   static bool PeekThreadMessage(MSG& out);
   static bool CurrentQuitRequested();

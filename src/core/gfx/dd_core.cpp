@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "base/clock.h"
 #include "base/config.h"
@@ -444,6 +446,16 @@ bool DDCreateSurface(DDSURFACEDATA* lpSD, int nWidth, int nHeight, int bColorKey
   return true;
 }
 
+namespace {
+// A picture that cannot be read is reported once per run, in the same words on
+// both back ends (a stage start asks again for every missing picture).
+void LogMissingPicture(const char* path) {
+  static std::set<std::string> s_logged;
+  if (!path[0] || !s_logged.insert(path).second) return;
+  ReportLog("LoadImage Err %s", path);
+}
+}  // namespace
+
 int DDCreateSurfaceFromFile(DDSURFACEDATA* lpSD, const char* szPath, int bColorKey, int nBpp, uint32_t dwMemTypeDD,
                             uint32_t dwMemTypeDT, DDSURFACEDATA* lpMirrorSrc, int bPaletteMap, int nMirrorWidth,
                             int nMirrorHeight, bool bRestoring) {
@@ -454,7 +466,7 @@ int DDCreateSurfaceFromFile(DDSURFACEDATA* lpSD, const char* szPath, int bColorK
   const bool loaded = path[0] && BmpLoadFile(GfxResolvePath(path), &bmp, &why);
   if (!IsAccel()) {
     if (!loaded) {
-      ReportLog("%s", path);
+      LogMissingPicture(path);
       return 8;
     }
     if (!DDCreateSurface(lpSD, bmp.nWidth, bmp.nHeight, bColorKey, dwMemTypeDD, 0, lpMirrorSrc, bRestoring)) return 4;
@@ -472,7 +484,7 @@ int DDCreateSurfaceFromFile(DDSURFACEDATA* lpSD, const char* szPath, int bColorK
       if (!lpMirrorSrc) lpSD->lpDT->nOrdinal = ++g_dd.nOrdinal;
     }
     if (!loaded) {
-      if (path[0]) ReportLog("LoadImage Err %s", path);
+      LogMissingPicture(path);
       return 8;
     }
     lpSD->nWidth = bmp.nWidth;

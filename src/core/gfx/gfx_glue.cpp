@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -23,11 +24,12 @@ struct cOverrides {
 };
 cOverrides g_over;
 std::multimap<long long, std::string> g_shots;
-bool g_bShotKey = false;
+// F12 (set on the main thread): 1 asked, 2 the frames are captured from the next present on.
+std::atomic<int> g_nShotKey{0};
 bool g_bPresenting = true;
 int g_nShotNumber = 0;
 
-void UpdateCapture() { GfxSetCaptureFrames(!g_shots.empty() || g_bShotKey); }
+void UpdateCapture() { GfxSetCaptureFrames(!g_shots.empty() || g_nShotKey != 0); }
 
 std::string NumberedShotPath() {
   std::string dir = ReportPath();
@@ -71,7 +73,7 @@ bool GfxLoadStartupSurfaces() { return DDLoadSurfaces(g_aSurface.data(), Surface
 
 void GfxInstallFrameHooks() {
   g_frameHooks.present = [](int nFrameRate) {
-    if (!g_bPresenting && g_shots.empty() && !g_bShotKey) return true;
+    if (!g_bPresenting && g_shots.empty() && g_nShotKey == 0) return true;
     return DDPresent(nFrameRate);
   };
   g_frameHooks.fadeDraw = [](bool /*fadeIn*/, double theta, bool first, const cFadeArgs& a) {
@@ -131,13 +133,18 @@ void GfxAddScreenshot(long long frame, const std::string& utf8Path) {
 }
 
 void GfxRequestScreenshot() {
-  g_bShotKey = true;
-  UpdateCapture();
+  int expected = 0;
+  g_nShotKey.compare_exchange_strong(expected, 1);
 }
 
 void GfxScreenshotAfterFrame(long long frameNo) {
+  // A key pressed while this frame was drawn: the frame after it is the one taken
+  // (capture starts now, on the drawing thread, so that frame is certainly held).
+  int asked = 1;
+  if (g_nShotKey.compare_exchange_strong(asked, 2)) UpdateCapture();
+  const bool shotKey = asked == 2;
   auto range = g_shots.equal_range(frameNo);
-  const bool any = range.first != range.second || g_bShotKey;
+  const bool any = range.first != range.second || shotKey;
   if (!any) {
     // Frames already past can no longer be taken.
     while (!g_shots.empty() && g_shots.begin()->first < frameNo) g_shots.erase(g_shots.begin());
@@ -151,12 +158,13 @@ void GfxScreenshotAfterFrame(long long frameNo) {
     if (!have || !GfxWritePng(it->second, px.data(), w, h)) ReportLog("Screenshot Err %s", it->second.c_str());
   }
   g_shots.erase(range.first, range.second);
-  if (g_bShotKey) {
-    g_bShotKey = false;
-    if (have) {
-      const std::string path = NumberedShotPath();
-      if (GfxWritePng(path, px.data(), w, h)) ReportLog("Screenshot %s", path.c_str());
-    }
+  if (shotKey) {
+    g_nShotKey = 0;
+    const std::string path = NumberedShotPath();
+    if (have && GfxWritePng(path, px.data(), w, h))
+      ReportLog("Screenshot %s", path.c_str());
+    else
+      ReportLog("Screenshot Err %s", path.c_str());
   }
   while (!g_shots.empty() && g_shots.begin()->first < frameNo) g_shots.erase(g_shots.begin());
   UpdateCapture();
@@ -164,7 +172,7 @@ void GfxScreenshotAfterFrame(long long frameNo) {
 
 void GfxResetScreenshots() {
   g_shots.clear();
-  g_bShotKey = false;
+  g_nShotKey = 0;
   g_over = cOverrides{};
   UpdateCapture();
 }

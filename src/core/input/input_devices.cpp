@@ -14,6 +14,7 @@ namespace k4 {
 namespace {
 
 constexpr int VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+constexpr int VK_RETURN = 0x0D;
 constexpr int kButtonKeys[INPUT_BUTTONS] = {'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F'};
 
 std::mutex g_sourceMutex;
@@ -179,6 +180,8 @@ void InputReadFrame() {
 
 void InputMenuFilter(int edgeButtons) {
   cInputState& p = Player1Input();
+  // Enter confirms in every menu, whatever the key configuration maps to button 1.
+  if (InputDevices().KeyDown(VK_RETURN)) p.buttons |= 1;
   p.MenuRepeat();
   p.OneShotButtons(static_cast<uint16_t>(edgeButtons & 0xFF));
 }

@@ -48,10 +48,11 @@ void HitLevelConstants(int v, int& n, double& limit) {
     n = v;
     limit = 6.0 * v;
   }
-  // A level outside the editor's range (a corrupt or foreign file) is held to
-  // 1 … 10 sub-steps rather than dividing by zero or running thousands of steps.
+  // Levels of 20 and more run that many sub-steps, as the stage file's own
+  // normalisation says; a corrupt level is held to 1 … kMaxSubSteps rather than
+  // dividing by zero or running thousands of steps.
   if (n < 1) { n = 1; limit = 6; }
-  if (n > 10) { n = 10; limit = 60; }
+  if (n > kMaxSubSteps) { n = kMaxSubSteps; limit = 6.0 * kMaxSubSteps; }
 }
 
 cGuardedVector<int> BuildSubStepSchedule(int n, int m) {
@@ -181,8 +182,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
   random.Seed(stageSeed);
   Trace("B");
   // 4. Music.
-  (void)restartMusic;
-  if (g_stageHooks.startMusic) g_stageHooks.startMusic(*this);
+  if (g_stageHooks.startMusic) g_stageHooks.startMusic(*this, restartMusic);
   // 5. Counters and the per-sub-step constants.
   frameCount = 0;
   placedCharaCount = placedItemCount = 0;

@@ -68,7 +68,7 @@ struct cStageHooks {
   std::function<int(cStage&, cHero&, cBlockCell&)> giveBlockItem;  // block item under the hero
   std::function<int(cStage&, cChara&)> dropCarriedItem;   // a killed chara's item goes to the hero
   std::function<void(cStage&, int sound)> playSound;      // system sound (default: WM_GAME_PLAYSE)
-  std::function<void(cStage&)> startMusic;                // SetStage step 4
+  std::function<void(cStage&, int restartMusic)> startMusic;  // SetStage step 4
   std::function<void(cStage&)> requestClear;              // RequestClear (results, before phase 4)
   std::function<void(cStage&)> clearPhase;                // one frame of phase 4
   std::function<void(cStage&)> resetCarried;              // carried values with their reset switch on
