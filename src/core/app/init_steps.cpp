@@ -28,6 +28,9 @@
 #include "flow/flow_stage.h"
 #include "data/flow_records.h"
 #include "gfx/font_game.h"
+#include "modes/challenge.h"
+#include "modes/ranking.h"
+#include "stage/clear.h"
 #include "gfx/gfx_glue.h"
 #include "input/input_devices.h"
 #include "input/replay.h"
@@ -115,6 +118,9 @@ void InitStep_InstallScenes() {
   g_frameHooks.resetMenuCursor = [] { g_MenuCursor.Reset(); };
   InstallStageScene();
   InstallStageDrawing();
+  InstallStageClear();
+  InstallChallengeScene();
+  InstallRankings();
   InstallFlowRuntime();
 }
 

@@ -406,7 +406,8 @@ cDrawPassArgs DrawArgsForPhase(const cStage& s) {
       bool reached = false;
       for (int i = 0; i < s.rankingResult.size(); ++i) reached = reached || s.rankingResult[i] != -1;
       const int mode = g_optionSettings.nRankingMode;
-      if (!s.data.bAutoAdvance && !s.registered && reached && (mode == 0 || mode == 1)) a.caption = false;
+      if (!s.data.bAutoAdvance && !s.registered && reached && (mode == 0 || mode == 1) && g_SceneManager.bRankingOn)
+        a.caption = false;
       break;
     }
     default:

@@ -1224,12 +1224,12 @@ void cStage::PhasePause() {
 }
 
 void cStage::PhaseClear() {
-  // The results, the ranking and the next scene belong to the stage clear.
-  DrawStage();
+  // The results, the ranking and the next scene belong to the stage clear (clear.cpp).
   if (g_stageHooks.clearPhase) {
     g_stageHooks.clearPhase(*this);
     return;
   }
+  DrawStage();
   // Until the results screen exists: back to the title (a command-line run then starts the stage again).
   g_SceneManager.nNextScene = SCENE_TITLE;
   phase = PHASE_LEAVE;

@@ -148,6 +148,8 @@ class cStage : public cScene {
   cGuardedVector<int> subStepSchedule;
   cGuardedVector<int> rankingResult, rankingScores;
   int newRecord = 0, registered = 0;
+  int clearCount = 0;          // phase 4: the banner's counter (the results show from 200)
+  uint16_t clearPrevButtons = 0;
   cGuardedVector<int32_t> stageVariables = cGuardedVector<int32_t>(STAGE_VARIABLES, 0);
   cGuardedVector<uint8_t> wakeGroupFlags = cGuardedVector<uint8_t>(WAKE_GROUPS, 0);
   int showStatus = 1;

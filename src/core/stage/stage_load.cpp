@@ -31,9 +31,9 @@ bool IsRevisionSuffix(const std::string& name, size_t at) {
   return true;
 }
 
-// The stage path as the game record stores it: cut after the base name and a
-// "." ("abc-1.stg4_003" → "abc.", with the multi-part flag; "abc.stg4_003" → "abc.").
-void StoreStagePath(cGameRecord& g, const std::string& path) {
+}  // namespace
+
+void SetStagePath(cGameRecord& g, const std::string& path) {
   g.bMultiPart = 0;
   size_t pos = std::string::npos;
   for (size_t i = path.size(); i-- > 0;) {
@@ -50,6 +50,8 @@ void StoreStagePath(cGameRecord& g, const std::string& path) {
   size_t dot = path.rfind('.');
   g.szStagePath = dot == std::string::npos ? std::string() : path.substr(0, dot + 1);
 }
+
+namespace {
 
 // Relative to the working folder, with the program's separators.
 std::string RelativeToWorkFolder(const std::string& path) {
@@ -156,7 +158,7 @@ bool PrepareFreePlay(const std::string& path, bool fromDialog) {
     g.nLivesAtStart = initial;
     g.nLives = initial - 1;
   }
-  StoreStagePath(g, RelativeToWorkFolder(resolved));
+  SetStagePath(g, RelativeToWorkFolder(resolved));
   return true;
 }
 
