@@ -28,6 +28,8 @@
 #include "flow/flow_stage.h"
 #include "data/flow_records.h"
 #include "gfx/font_game.h"
+#include "modes/map_menu.h"
+#include "modes/world_map.h"
 #include "modes/challenge.h"
 #include "modes/ranking.h"
 #include "stage/clear.h"
@@ -121,6 +123,8 @@ void InitStep_InstallScenes() {
   InstallStageClear();
   InstallChallengeScene();
   InstallRankings();
+  InstallWorldMapScene();
+  InstallMapMenuScene();
   InstallFlowRuntime();
 }
 

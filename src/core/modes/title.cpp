@@ -16,6 +16,7 @@
 #include "input/input_devices.h"
 #include "gfx/color_anim.h"
 #include "modes/menu_cursor.h"
+#include "modes/story.h"
 #include "data/save_files.h"
 #include "data/system_settings.h"
 #include "data/world_map_data.h"
@@ -147,7 +148,7 @@ void cSceneTitle::Draw() {
     const cCursorLevel& c = g_MenuCursor.Top();
     DDBltFast(back, c.x, c.y, 32, 32, &Numbered(kSystemPic), 0, 0, 1);
   } else if (nState == STATE_SLOTLIST) {
-    DrawSlotList();
+    slots.Draw(back);
   }
 }
 
@@ -188,7 +189,7 @@ void cSceneTitle::Menu() {
       sm.nPlayMode = 1;
       sm.bRankingOn = ranking(1);
       cGameRecord& g = g_gameRecord;
-      if (!LoadGameRecordFile(CHALLENGE_FILE, g)) {
+      if (!LoadChallenge()) {
         ResetGameRecord();
         g.vChallenges.clear();
         for (int i = 0; i < std::clamp(ss.nChallengeCount, 0, 1000); ++i) g.vChallenges.push_back(cChallengeResult{});
@@ -217,24 +218,17 @@ void cSceneTitle::Menu() {
 
 void cSceneTitle::OpenSlotList() {
   g_MenuCursor.Push(0);
-  slotIndex = slotScroll = 0;
-  for (int s = 0; s < STORY_SLOTS; ++s) {
-    cGameRecord r;
-    const bool used = LoadGameRecordFile(StorySlotPath(s).c_str(), r);
-    slotUsed[static_cast<size_t>(s)] = used;
-    const cSaveTime& t = r.stSaveTime;
-    slotTime[static_cast<size_t>(s)] = {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
-  }
-  g_MenuCursor.Top() = cCursorLevel{0, 0, TITLE_SLOTS_X, TITLE_SLOTS_Y};
+  slotIndex = 0;
+  slots.scroll = 0;
+  slots.Scan();
+  slots.PlaceCursor(0);
   nState = STATE_SLOTLIST;
   Draw();
 }
 
 void cSceneTitle::SlotList() {
   cInputState& in = Player1Input();
-  g_MenuCursor.DS_PlayCursor(in, 3, 0);
-  g_MenuCursor.ListMove(in, true, &slotScroll, TITLE_SLOTS_Y, 16, TITLE_SLOTS_X, TITLE_SLOT_ROWS, STORY_SLOTS, true);
-  slotIndex = g_MenuCursor.Top().row;
+  slotIndex = slots.Move(in);
   if (in.buttons & 2) {
     PostMessage(WM_GAME_PLAYSE, 2);
     g_MenuCursor.Pop(1);
@@ -243,38 +237,20 @@ void cSceneTitle::SlotList() {
     return;
   }
   if (in.buttons & 1) {
-    if (!slotUsed[static_cast<size_t>(slotIndex)]) {
-      PostMessage(WM_GAME_PLAYSE, 3);
-    } else {
+    // An empty slot, or one whose file went away or broke since the scan, is refused.
+    if (slots.Used(slotIndex) && LoadStory(slotIndex)) {
       PostMessage(WM_GAME_PLAYSE, 1);
-      if (LoadGameRecordFile(StorySlotPath(slotIndex).c_str(), g_gameRecord)) {
-        g_gameRecord.nSaveSlot = slotIndex;
-        LeaveTo(SCENE_WORLDMAP);
-      } else {
-        PostMessage(WM_GAME_PLAYSE, 3);
-      }
+      LeaveTo(SCENE_WORLDMAP);
+    } else {
+      PostMessage(WM_GAME_PLAYSE, 3);
     }
   }
   Draw();
 }
 
-void cSceneTitle::DrawSlotList() {
-  DDSURFACEDATA* back = DDBackBuffer();
-  const int x = TITLE_SLOTS_X, y = TITLE_SLOTS_Y;
-  Font& f = MediumFont();
-  DrawWindowFrame(back, x, y, 320, 16 * TITLE_SLOT_ROWS, 1, 240);
-  for (int i = 0; i < TITLE_SLOT_ROWS; ++i) {
-    const int slot = slotScroll + i;
-    if (i + 1 < TITLE_SLOT_ROWS) DDBltColor(back, x, y + 16 * i + 15, 320, 1, 240);
-    if (slot >= STORY_SLOTS) break;
-    f.DrawF(back, x + 16, y + 16 * i, "%d", slot + 1);
-    if (slotUsed[static_cast<size_t>(slot)]) {
-      const auto& t = slotTime[static_cast<size_t>(slot)];
-      f.DrawF(back, x + 64, y + 16 * i, "%04d/%02d/%02d %02d:%02d\n", t[0], t[1], t[2], t[3], t[4]);
-    }
-  }
-  const cCursorLevel& c = g_MenuCursor.Top();
-  DDBltFast(back, c.x, c.y, 16, 16, &Numbered(kSystemPic), 64, 0, 1);
+std::string cSceneTitle::LogFields() const {
+  return StrPrintf("\"state\":%d,\"cursorLevel\":%d,\"cursor\":%d,\"titleChoice\":%d", nState,
+                   g_MenuCursor.Depth() - 1, g_MenuCursor.Top().row, g_SceneManager.nTitleChoice);
 }
 
 void InstallTitleScene() {
