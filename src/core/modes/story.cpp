@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
+#include "base/scene.h"
 #include "data/save_files.h"
 #include "data/system_settings.h"
 #include "stage/clear.h"
@@ -136,6 +137,22 @@ int PlayedVariantAfterClear() {
   if (!s_pPlayed) return 0;
   const int a = s_pPlayed->nAfterClear;
   return a == 1 || a == 2 ? a : 0;
+}
+
+void StepBackFromStage(const cWorldMap& map, cGameRecord& g) {
+  if (!g.bBackFromStage) return;
+  g.bBackFromStage = 0;
+  const cPointVariant* v = SpotVariant(map, SpotAt(map, g, g.nMapX, g.nMapY));
+  if (v && v->nKind == 0 && !StageCleared(*v, g) && map.InMap(g.nPrevMapX, g.nPrevMapY)) {
+    g.nMapX = g.nPrevMapX;
+    g.nMapY = g.nPrevMapY;
+  }
+}
+
+bool AutoSaveAfterStage(int previousScene, std::string* error) {
+  const cGameRecord& g = g_gameRecord;
+  if (!g.bAutoSave || previousScene != SCENE_STAGE || g.nSaveSlot < 0) return true;
+  return SaveStory(g.nSaveSlot, error);
 }
 
 void ClampToCurrentProject(cGameRecord& g) {

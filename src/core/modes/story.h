@@ -52,6 +52,13 @@ void SetUpStoryStageEntry(cGameRecord& g, const cPointVariant& v, int point, int
 // The after-clear choice of the variant entered last in this run (0 when none).
 int PlayedVariantAfterClear();
 
+// Back from a stage the player gave up: the flag is cleared and, when the
+// stage under the hero is not cleared, he returns to the cell he came from.
+void StepBackFromStage(const cWorldMap& map, cGameRecord& g);
+// Auto-save on coming back from a stage (auto-save on and a current slot).
+// False only when a save was due and failed (reason in *error).
+bool AutoSaveAfterStage(int previousScene, std::string* error = nullptr);
+
 // The record kept within the project as it is now (map size, challenge count).
 void ClampToCurrentProject(cGameRecord& g);
 // Writes the story to slot (0-98): the save time now, the clamps, the file

@@ -72,21 +72,12 @@ void cSceneWorldMap::Begin() {
   // A stage left by choice before it was cleared: back on the cell the hero came
   // from, before the auto-save below, so that the save never holds him on a
   // stage he would be thrown into again.
-  if (g.bBackFromStage) {
-    g.bBackFromStage = 0;
-    const cPointVariant* v = SpotVariant(g_worldMap, SpotAt(g_worldMap, g, g.nMapX, g.nMapY));
-    if (v && v->nKind == 0 && !StageCleared(*v, g) && g_worldMap.InMap(g.nPrevMapX, g.nPrevMapY)) {
-      g.nMapX = g.nPrevMapX;
-      g.nMapY = g.nPrevMapY;
-    }
-  }
+  StepBackFromStage(g_worldMap, g);
   viewX = g.nMapX - MAP_HERO_SCREEN_X;
   viewY = g.nMapY - MAP_HERO_SCREEN_Y;
   RefreshSpot(true);
-  if (g.bAutoSave && g_SceneManager.nPrevScene == SCENE_STAGE && g.nSaveSlot >= 0) {
-    std::string why;
-    if (!SaveStory(g.nSaveSlot, &why)) ErrorBoxF(SJ("セーブに失敗しました！\n%s"), why.c_str());
-  }
+  std::string why;
+  if (!AutoSaveAfterStage(g_SceneManager.nPrevScene, &why)) ErrorBoxF(SJ("セーブに失敗しました！\n%s"), why.c_str());
   if (!mapBuilt) {
     if (!DDCreateSurface(&mapSurface, 640, 480, 0, 1, DTMEMORYTYPE_VIDEO_RT)) {
       PostMessage(WM_CLOSE);
