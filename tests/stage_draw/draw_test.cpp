@@ -4,6 +4,8 @@
 
 #include "draw_fixture.h"
 #include "flow/flow_run.h"
+#include "flow/flow_stage.h"
+#include "stage/flow_bridge.h"
 #include "data/option_settings.h"
 #include "stage/stage_hud.h"
 
@@ -126,11 +128,14 @@ TEST_F(DrawTest, RunningAnimationOverlayIsDrawnInsteadOfTheBasicAnimation) {
   o.nAnime = 1;
   o.nPattern = 9;
   c.flows->overlays.push_back(o);
+  // The picture reads the overlay through the flow bridge, as the player installs it.
+  g_flowBridge.overlayPattern = FlowOverlayPattern;
   Pass();
   EXPECT_EQ(Colour(kCellBase + 2 * 9), Px(At(10) + 4, At(13) + 10));
   c.flows->overlays.back().bEnded = 1;
   Pass();
   EXPECT_EQ(Colour(kCellBase), Px(At(10) + 4, At(13) + 10));
+  g_flowBridge.overlayPattern = nullptr;
 }
 
 TEST_F(DrawTest, TransparentCharaIsNotDrawnAndAMarkIsDrawnOverAChara) {
