@@ -17,6 +17,11 @@
 #include "gfx/color_anim.h"
 #include "modes/menu_cursor.h"
 #include "modes/story.h"
+#include "base/config.h"
+#include "data/path.h"
+#include "input/replay.h"
+#include "stage/stage_load.h"
+#include "ui/file_dialog.h"
 #include "data/save_files.h"
 #include "data/system_settings.h"
 #include "data/world_map_data.h"
@@ -24,6 +29,9 @@
 namespace k4 {
 
 namespace {
+
+// The file chosen by the last file dialog (host path).
+std::string s_szPicked;
 
 constexpr int kTitleBack = 47;    // "bmp\Title.bmp", 640 × 480
 constexpr int kTitleMenu = 48;    // "bmp\GameMode.bmp", one 32-px strip per entry
@@ -200,15 +208,30 @@ void cSceneTitle::Menu() {
     case TITLE_FREE:
       sm.nPlayMode = 2;
       sm.bRankingOn = ranking(2);
-      // The main thread asks for the stage file and prepares the play; 0: cancelled.
-      if (SendMessage(WM_GAME_LOADSTAGE) != 0) LeaveTo(SCENE_STAGE);
-      else Draw();
+      // The main thread asks for the stage file; 0: cancelled, the title stays as it was.
+      if (SendMessage(WM_GAME_LOADSTAGE) == 0) {
+        Draw();
+        break;
+      }
+      if (!PrepareFreePlay(s_szPicked, true)) {
+        PostMessage(WM_CLOSE);
+        break;
+      }
+      LeaveTo(SCENE_STAGE);
       break;
     case TITLE_REPLAY:
       sm.nPlayMode = 3;
       sm.bRankingOn = ranking(3);
-      if (SendMessage(WM_GAME_LOADREPLAY) != 0) LeaveTo(SCENE_STAGE);
-      else Draw();
+      if (SendMessage(WM_GAME_LOADREPLAY) == 0) {
+        Draw();
+        break;
+      }
+      if (!ReplayStartPlayback(s_szPicked)) {
+        PostMessage(WM_CLOSE);
+        break;
+      }
+      sm.nScene = SCENE_TITLE;  // the stage follows the fade
+      LeaveTo(SCENE_STAGE);
       break;
     case TITLE_OPTIONS: LeaveTo(SCENE_OPTIONS); break;
     default: PostMessage(WM_CLOSE); break;
@@ -255,6 +278,26 @@ std::string cSceneTitle::LogFields() const {
 
 void InstallTitleScene() {
   SetSceneFactory(SCENE_TITLE, [](int) -> cScene* { return new cSceneTitle(); });
+  // The file dialogs run on the main thread, which owns the window.
+  auto pick = [](const char* title, const char* englishTitle, const char* folder, const char* marker) {
+    ui::cFileDialogSpec spec;
+    const bool english = g_config.nEnglish != 0;
+    spec.title = english ? englishTitle : title;
+    spec.root = ResolvePath(".");
+    spec.start = ResolvePath(folder);
+    if (!IsDirectory(spec.start)) spec.start = spec.root;
+    spec.markers = {marker};
+    spec.english = english;
+    spec.headlessPick = g_run.szPickFile;
+    s_szPicked = ui::ChooseFile(spec);
+    return s_szPicked.empty() ? 0 : 1;
+  };
+  SetServiceHandler(WM_GAME_LOADSTAGE, [pick](uintptr_t, intptr_t) -> intptr_t {
+    return pick("ステージファイルを開く", "Open a stage file", "data\\stg4", ".stg4");
+  });
+  SetServiceHandler(WM_GAME_LOADREPLAY, [pick](uintptr_t, intptr_t) -> intptr_t {
+    return pick("リプレイファイルを開く", "Open a replay file", "user_data\\rpl4", ".rpl4");
+  });
 }
 
 }  // namespace k4
