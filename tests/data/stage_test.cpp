@@ -309,7 +309,7 @@ TEST_F(StageTest, PaletteEntryZeroIsNone) {
   EXPECT_EQ(r.vCharaPalette[0].nZ, 3);
   EXPECT_EQ(r.vCharaPalette[0].vInherit[3], 0);
   EXPECT_EQ(r.vItemPalette[0].nGraphicKind, 2);
-  EXPECT_EQ(r.vItemPalette[0].nS10, 6);
+  EXPECT_EQ(r.vItemPalette[0].nZ, 6);
 }
 
 TEST_F(StageTest, Chara167GainsItsInheritFlags) {

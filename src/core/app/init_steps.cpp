@@ -36,6 +36,7 @@
 #include "gfx/gfx_glue.h"
 #include "input/input_devices.h"
 #include "input/replay.h"
+#include "stage/item.h"
 #include "data/game_record.h"
 #include "data/key_config.h"
 #include "modes/menu_cursor.h"
@@ -125,6 +126,7 @@ void InitStep_InstallScenes() {
   InstallRankings();
   InstallWorldMapScene();
   InstallMapMenuScene();
+  InstallStageItems();
   InstallFlowRuntime();
 }
 

@@ -165,7 +165,7 @@ void cCharaData::Describe(B& b) {
   b.String(K4_F(szName));
   b.Value(K4_F(nX));
   b.Value(K4_F(nY));
-  b.Value(K4_F(nExtra));
+  b.Value(K4_F(nCarriedItem));
   b.PodList(K4_F(vInherit));
   b.RecordList(K4_F(vConds));
   b.RecordList(K4_F(vFlows));
@@ -198,7 +198,7 @@ void cCharaData::Read(cRecordFile& file) {
 void cCharaData::SetNone() {
   Reset();
   std::fill(vInherit.begin(), vInherit.end(), 0);
-  nExtra = 0;
+  nCarriedItem = 0;
   nGraphic = 0;
   nDefence = 0;
   nGraphicKind = 1;
@@ -219,18 +219,18 @@ template <class B>
 void cItemData::Describe(B& b) {
   b.Field(K4_F(nTemplateTable));
   b.Field(K4_F(nTemplateIndex));
-  b.Field(K4_F(nS03));
-  b.Field(K4_F(nS04));
-  b.Field(K4_F(nS05));
-  b.Field(K4_F(nS06));
+  b.Field(K4_F(nCondMode));
+  b.Field(K4_F(bCondLatch));
+  b.Field(K4_F(nOffsetX));
+  b.Field(K4_F(nOffsetY));
   b.Field(K4_F(nGraphic));
   b.Field(K4_F(nGraphicKind));
   b.Field(K4_F(nGraphicOption));
-  b.Field(K4_F(nS10));
-  b.Field(K4_F(nS11));
+  b.Field(K4_F(nZ));
+  b.Field(K4_F(nGetKind));
   b.Field(K4_F(nS12));
   b.Field(K4_F(nS13));
-  b.Field(K4_F(nS14));
+  b.Field(K4_F(bNotice));
   b.Field(K4_F(nS15));
   b.Field(K4_F(nScale));
   b.Field(K4_F(nSound));
@@ -257,8 +257,8 @@ void cItemData::SetNone() {
   std::fill(vInherit.begin(), vInherit.end(), 0);
   nGraphic = 0;
   nGraphicKind = 2;
-  nS10 = 6;
-  nS14 = 1;
+  nZ = 6;
+  bNotice = 1;
   nScale = 1;
 }
 

@@ -129,7 +129,7 @@ class cCharaData : public cRecordOf<cCharaData> {
   uint8_t nWakeMode = 0;         // 53
   std::string szName;
   int16_t nX = 0, nY = 0;
-  int32_t nExtra = 0;
+  int32_t nCarriedItem = 0;     // the placed item it carries: index + 1 (0 none)
   cInheritFlagsOf<40> vInherit = cInheritFlagsOf<40>(kInheritFlags, 0);
   cGuardedVector<cFlowCond> vConds;
   cGuardedVector<cFlow> vFlows;
@@ -147,14 +147,19 @@ class cItemData : public cRecordOf<cItemData> {
   static constexpr int kInheritFlags = 13;
   uint8_t nTemplateTable = 0;
   int16_t nTemplateIndex = 0;
-  uint8_t nS03 = 0, nS04 = 0;
-  int16_t nS05 = 0, nS06 = 0;
+  uint8_t nCondMode = 0;         // 3: appearance conditions, 0 all, 1 any
+  uint8_t bCondLatch = 0;        // 4: once held, they hold for good
+  int16_t nOffsetX = 0;          // 5: pixels added to the place on the cell
+  int16_t nOffsetY = 0;          // 6
   int16_t nGraphic = 0;          // 7
   uint8_t nGraphicKind = 0;      // 8
   int16_t nGraphicOption = 0;    // 9
-  uint8_t nS10 = 0, nS11 = 0, nS12 = 0;
+  uint8_t nZ = 0;                // 10: drawing layer
+  uint8_t nGetKind = 0;          // 11: 0 taken once, 1 again after leaving it, 2 never
+  uint8_t nS12 = 0;
   int16_t nS13 = 0;
-  uint8_t nS14 = 0, nS15 = 0;
+  uint8_t bNotice = 0;           // 14: pick-up notice over the hero
+  uint8_t nS15 = 0;
   uint8_t nScale = 0;            // 16
   int16_t nSound = 0;            // 17
   int16_t nX = 0, nY = 0;  // (read after the name; kept here, where they fill a gap)

@@ -25,7 +25,11 @@ int ExecAnime(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 int ExecCode(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 // "画面の色を変更": the screen colour overlay of the running stage (cmd_screen.cpp).
 int ExecTint(cFlowChara& c, cFlowRun* q, cCmdRun& e);
-// Shots, swords, summons and presentation: their time only, for now.
+// The summon commands (cmd_summon.cpp): they act every tenth of a second.
+int ExecSummonBlock(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSummonChara(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+int ExecSummonItem(cFlowChara& c, cFlowRun* q, cCmdRun& e);
+// Shots, swords and presentation: their time only, for now.
 int ExecTimedOnly(cFlowChara& c, cFlowRun* q, cCmdRun& e);
 
 }  // namespace k4

@@ -40,7 +40,10 @@ cExecutor Executor(int kind) {
     case CMD_ANIME_SET: return ExecAnimeSet;
     case CMD_ANIME: return ExecAnime;
     case CMD_CODE: return ExecCode;
-    case CMD_SHOT: case CMD_SWORD: case CMD_SUMMON_BLOCK: case CMD_SUMMON_CHARA: case CMD_SUMMON_ITEM:
+    case CMD_SUMMON_BLOCK: return ExecSummonBlock;
+    case CMD_SUMMON_CHARA: return ExecSummonChara;
+    case CMD_SUMMON_ITEM: return ExecSummonItem;
+    case CMD_SHOT: case CMD_SWORD:
     case CMD_MESSAGE: case CMD_EFFECT: case CMD_CHARA_EFFECT: case CMD_SCREEN_EFFECT: case CMD_PICTURE:
     case CMD_BACKGROUND: case CMD_SOUND: case CMD_MUSIC:
       return ExecTimedOnly;
@@ -66,8 +69,8 @@ void PrepareCommand(cFlowChara& c, cCmdRun& e, int mirrored) {
 int ExecuteCommand(cFlowChara& c, cFlowRun* q, cCmdRun& e) {
   if (!e.pCmd) return 0;
   int kind = e.Kind();
-  // Shots, swords and summons act every tenth of a second; the gate keeps their time.
-  if (kind == CMD_SHOT || kind == CMD_SUMMON_BLOCK || kind == CMD_SUMMON_CHARA || kind == CMD_SUMMON_ITEM) {
+  // Shots act every tenth of a second; the gate keeps their time.
+  if (kind == CMD_SHOT) {
     RepeatGate(e);
     return 0;
   }

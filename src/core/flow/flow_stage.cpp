@@ -597,6 +597,9 @@ void InstallFlowRuntime() {
   };
   g_flowBridge.runQueuedItemEffects = [](cHero& h) { ApplyPendingFlowAdds(*FlowCharaOf(&h)); };
   g_flowBridge.resetFrameMarks = [](cChara& c) { ResetFrameMarks(*FlowCharaOf(&c)); };
+  g_flowBridge.runItemEffects = [](cHero& h, const cGuardedVector<cCommand>& commands) {
+    return RunItemEffectsOnHero(h, commands);
+  };
   g_flowBridge.evalConditions = [](const cGuardedVector<cFlowCond>& conds, int mode, int useLatch, int8_t& latch,
                                    cChara* subject) {
     if (useLatch && latch) return true;

@@ -310,6 +310,7 @@ class cHero : public cChara {
   double effectValue = 0;
   int itemCooldown = 0;
   int itemGivenThisSubStep = 0;
+  std::vector<int> touchingItems;  // serials of the items taken again after leaving that it touches
 };
 
 // Jump speed for a height of h pixels under gravity g per sub-step (negative = up).

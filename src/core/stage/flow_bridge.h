@@ -39,6 +39,9 @@ struct cFlowBridge {
   std::function<int(cChara& c, int dying)> stepFlows;
   // The item-effect commands queued while the hero's flows ran.
   std::function<void(cHero& hero)> runQueuedItemEffects;
+  // Runs an item's effect commands on the hero at once: 0, or 2 when the hero
+  // has no HP left, or the first non-zero result of a command.
+  std::function<int(cHero& hero, const cGuardedVector<cCommand>& commands)> runItemEffects;
   // Clears the per-frame marks (tried / started this frame, groups started).
   std::function<void(cChara& c)> resetFrameMarks;
   // Evaluates a condition list (mode 0 all, 1 any; others never hold) for the

@@ -242,6 +242,7 @@ bool cStage::SetStage(int restore, int restartMusic) {
     if (copies > 1000) copies = 1000;  // a count from the file is not trusted beyond reason
     for (int k = 0; k < copies; ++k) CreateChara(pc, i, k);
   }
+  PlaceItems(*this);
   Trace("10");
   // 10. Force groups are rebuilt by every collision pass (collision.cpp).
   // 11. Range deletion flags.
@@ -376,6 +377,7 @@ void InitFromDefinition(cStage& s, cChara& c, const cCharaData& def, bool hero) 
   c.flyBlockMode = def.nFlying == 0 ? 1 : std::clamp<int>(def.nFlying - 1, 0, 2);
   c.direction = def.nFacing ? 1 : 0;
   c.layer = def.nZ;
+  c.item = hero || def.nOperator == 0 ? 0 : def.nCarriedItem;
   c.maxHp = std::max(0, def.nMaxHP);
   c.hp = c.maxHp;
   c.maxSp = std::max(0, def.nMaxSP);
@@ -562,6 +564,7 @@ void cStage::Activate() {
     }
   }
   for (cStageChara* c : wakeGrouped) settle(*c);
+  ActivateItems(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -914,6 +917,7 @@ void cStage::PlayStep() {
   }
   subStep = 0;
   SweepRemoved();
+  SweepItems(*this);
   // 10. Drawing (it plays the deaths out).
   DrawStage();
   for (auto& up : charas) {
@@ -941,6 +945,7 @@ bool cStage::RunSubStep(int k) {
       if (c.removed || c.dying || c.lifetime == LIFETIME_INFINITE) continue;
       if (--c.lifetime < 0) RemoveChara(c);
     }
+    CountDownItems(*this);
   }
   // 4.4 Bookkeeping.
   auto book = [](cChara& c) {
@@ -1102,6 +1107,7 @@ bool cStage::RunSubStep(int k) {
                          : (charaRangeDelete && OutOfRange(c, data.rCharaDelete)))
         RemoveChara(c);
     }
+    RangeDeleteItems(*this);
   }
   // 4.11 Collision pass.
   if (!hero.dying) {

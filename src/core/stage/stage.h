@@ -20,6 +20,7 @@
 #include "input/input_state.h"
 #include "stage/chara.h"
 #include "stage/collision.h"
+#include "stage/item.h"
 #include "stage/map.h"
 #include "stage/random.h"
 #include "stage/stage_draw.h"
@@ -115,6 +116,7 @@ class cStage : public cScene {
   std::vector<cStageChara*> charaOrder;
   std::vector<cStageChara*> wakeGrouped;  // scratch of Activate: the charas of a wake group
   std::array<std::vector<cChara*>, FORCES> groupLists;
+  cItemList itemList;          // the items in the stage (item.h)
   cChara* pCurChara = nullptr; // the chara whose flows are being stepped
   std::vector<cStageChara*> blockCharaList;  // the block charas of the list (rebuilt with it)
   // The block charas whose boxes overlap r, as indices into blockCharaList in

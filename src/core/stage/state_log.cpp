@@ -111,6 +111,10 @@ std::string StateLogLine(const cStage& s) {
   for (const auto& c : s.charas)
     if (!c->removed && !c->dying) ++alive;
   Num(o, "charasAlive", alive); o += ',';
+  int items = 0;
+  for (const auto& it : s.itemList.items)
+    if (!it->removed) ++items;
+  Num(o, "items", items); o += ',';
   Num(o, "score", g.nStageScore); o += ',';
   Num(o, "lives", g.nLives); o += ',';
   Num(o, "timeLeft", s.timeLeft); o += ',';

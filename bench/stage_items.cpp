@@ -1,0 +1,164 @@
+// The stress stage with its charas driven by their flows, 200 items in the
+// stage and 10 summoners that each summon a chara every second (the summoned
+// charas live three seconds): the items' activation, lifetimes and pick-up
+// pass and the chara summons on top of the usual load. Target: 60 times real
+// time (x_real_time ≥ 60).
+#include <benchmark/benchmark.h>
+
+#include "bench_stages.h"
+
+#include <memory>
+
+#include "base/clock.h"
+#include "base/config.h"
+#include "base/fade.h"
+#include "base/frame_hooks.h"
+#include "base/frame_timer.h"
+#include "base/log.h"
+#include "base/scene.h"
+#include "base/shell.h"
+#include "data/game_record.h"
+#include "data/stage.h"
+#include "data/system_settings.h"
+#include "flow/flow_stage.h"
+#include "input/input_devices.h"
+#include "input/input_state.h"
+#include "stage/item.h"
+#include "stage/stage.h"
+#include "stage/stage_options.h"
+
+namespace {
+
+using namespace k4;
+
+constexpr int kItems = 200;
+constexpr int kSummoners = 10;
+
+cStageData ItemStressStage(int charas) {
+  cStageData s = k4bench::FlowStressStage(charas, true);
+  // Items all along the way: every fifth taken once (score), the rest taken
+  // again each time the hero comes back.
+  for (int i = 0; i < kItems; ++i) {
+    cItemData d;
+    d.nX = static_cast<int16_t>(4 + (i * 37) % 190);
+    d.nY = static_cast<int16_t>(17 - (i % 3) * 4);
+    d.nScale = 1;
+    d.nGraphic = 1 + i % 5;
+    d.nGetKind = static_cast<uint8_t>(i % 5 == 0 ? 0 : 1);
+    k4::cCommand add = k4bench::FlowCommand(22 - 15, 0, 0);
+    add.bItemFlag = 1;
+    add.vParams.resize(18, 0);
+    add.vParams[3] = 2;  // the system's score
+    add.vParams[4] = 3;
+    add.vParams[5] = 1;  // "+"
+    add.vParams[7] = 1;
+    d.vEffects.push_back(add);
+    s.vItems.push_back(d);
+  }
+  // The summoned chara: a walker of force 1 from the stage's list.
+  cCharaData walker;
+  walker.nOperator = 1;
+  walker.nForce = 1;
+  walker.nMaxHP = 10;
+  walker.nScale = 1;
+  walker.nWakeRange = 3;
+  walker.vFlows.push_back(cFlow{});
+  walker.vFlows[0].nTrigger = 0;
+  walker.vFlows[0].vCommands.push_back(k4bench::FlowMove(3, 10, 0, 0, 15));
+  s.vCharaPalette[1] = walker;
+  // Summoners: flying block-free charas that summon one walker in front of
+  // them every second (a tenth of a second of summoning, then nine of rest).
+  for (int i = 0; i < kSummoners; ++i) {
+    cCharaData c;
+    c.nOperator = 1;
+    c.nForce = 2;
+    c.nMaxHP = 1000;
+    c.nScale = 1;
+    c.nWakeRange = 3;
+    c.nFlying = 1;
+    c.nX = static_cast<int16_t>(10 + i * 18);
+    c.nY = 3;
+    cFlow f;
+    f.nTrigger = 0;
+    k4::cCommand summon = k4bench::FlowCommand(14, 1, 0);
+    summon.pShot = std::make_shared<cEdShot>();
+    summon.pShot->nS01 = 1;
+    summon.pShot->nS05 = 7;   // downwards
+    summon.pShot->nS56 = 1;   // the stage's list
+    summon.pShot->nS57 = 1;
+    summon.pShot->nS36 = 1;   // lifetime 3 s
+    summon.pShot->nS35 = 30;
+    f.vCommands.push_back(summon);
+    f.vCommands.push_back(k4bench::FlowCommand(36, 9, 0));
+    c.vFlows.push_back(f);
+    s.vCharas.push_back(c);
+  }
+  s.Normalise();
+  return s;
+}
+
+std::unique_ptr<cStage> StartItemStage(cFakeClock& clock, int charas) {
+  ResetShell();
+  ResetLog();
+  ResetConfig();
+  ResetFrameHooks();
+  ResetFrameTimers();
+  ResetFades();
+  ResetSceneManager();
+  ResetInput();
+  ResetGameRecord();
+  ResetSystemSettings();
+  SetClock(&clock);
+  g_shell.bWindowAlive = 1;
+  g_run.bHeadless = true;
+  g_systemSettings.bReplayRecording = 0;
+  g_stageOptions = cStageOptions{};
+  g_stageOptions.bSeedGiven = true;
+  g_stageOptions.nSeed = 1;
+  g_SceneManager.nPlayMode = 2;
+  g_SceneManager.nTitleChoice = 3;
+  g_gameRecord.nLives = g_gameRecord.nLivesAtStart = 999999;
+  g_stageHooks = cStageHooks{};
+  g_stageHooks.playSound = [](cStage&, int) {};
+  InstallFlowRuntime();
+  InstallStageItems();
+  g_stageData = ItemStressStage(charas);
+  auto stage = std::make_unique<cStage>();
+  g_SceneManager.nPrevScene = SCENE_TITLE;
+  stage->Setup();
+  stage->phase = PHASE_PLAY;
+  return stage;
+}
+
+// The hero walks right for two seconds, then stands for two.
+void StepItemStage(cStage& stage, long long frame) {
+  cInputState& in = Player1Input();
+  in.dirFlags = (frame / 120) % 2 ? 0 : DIR_RIGHT;
+  in.buttons = 0;
+  in.dirCode = DirCodeFromFlags(in.dirFlags);
+  ++g_SceneManager.nFrameCount;
+  stage.Update();
+  if (stage.phase != PHASE_PLAY) stage.phase = PHASE_PLAY;
+}
+
+void BM_StageFramesWithItemsAndSummons(benchmark::State& state) {
+  cFakeClock clock;
+  auto stage = StartItemStage(clock, static_cast<int>(state.range(0)));
+  long long frames = 0;
+  for (auto _ : state) {
+    StepItemStage(*stage, frames);
+    ++frames;
+  }
+  state.counters["items"] = static_cast<double>(stage->itemList.items.size());
+  state.counters["charas"] = static_cast<double>(stage->charas.size());
+  state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
+  stage.reset();
+  SetClock(nullptr);
+  ResetLog();
+  ResetShell();
+}
+BENCHMARK(BM_StageFramesWithItemsAndSummons)->Arg(300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
