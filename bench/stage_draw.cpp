@@ -170,7 +170,7 @@ void BM_StageDraw(benchmark::State& state) {
     k4::cDrawPassArgs args;
     args.playPhase = args.advanceCounters = true;
     for (auto _ : state) {
-      k4::DrawStagePass(stage, args);
+      k4::RunStagePass(stage, args);
       benchmark::ClobberMemory();
     }
     state.counters["charas"] = static_cast<double>(stage.charas.size());

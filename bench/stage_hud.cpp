@@ -110,15 +110,19 @@ void BM_StageOverlays(benchmark::State& state) {
     for (auto _ : state) {
       k4::DDClear(back, 5);
       // Shown every frame: restart the gauges' display time and the notices.
+      k4::HudAdvanceCharaGauges(st, st.Hero());
       k4::HudDrawCharaGauges(st, st.Hero());
       for (auto& c : st.charas) {
         c->hpGaugeFrames = k4::GAUGE_SHOW_FRAMES;
+        k4::HudAdvanceCharaGauges(st, *c);
         k4::HudDrawCharaGauges(st, *c);
       }
       for (auto& m : st.hud.messageList) static_cast<k4::cNotice&>(*m).left = k4::NOTICE_FRAMES;
+      k4::HudAdvanceMessages(st);
       k4::HudDrawMessages(st);
       k4::HudDrawStatusWindow(st);
-      k4::HudDrawTime(st, false);
+      k4::HudAdvanceTime(st, false);
+      k4::HudDrawTime(st);
       k4::HudDrawPhase(st);
       benchmark::DoNotOptimize(back->lpDDS->buf.data.data());
     }

@@ -2,7 +2,7 @@
 # Checks the built demo project: every data file passes `kestrel4-data check`
 # and comes back byte for byte from its dump,
 # and the player starts on it (and on each stage) headless without a load
-# failure in its report log. Then plays stages from input scripts:
+# failure or a missing picture in its report log. Then plays stages from input scripts:
 #   STAGE=SCRIPT        the script finishes the stage: the state log reaches
 #                       the clear phase (4) and the hero never dies;
 #   STAGE=SCRIPT:death  the script walks into danger: the hero dies (a life is
@@ -35,7 +35,10 @@ for f in "${files[@]}"; do
 done
 [ "${#files[@]}" -ge 15 ] || { echo "FAIL only ${#files[@]} data files in $project"; fail=$((fail + 1)); }
 
-for stage in "" data/stg4/stage1.stg4_001 data/stg4/stage2.stg4_001; do
+# The title and every stage: no load failure and no missing picture or sound.
+stages=("")
+for f in "$project"/data/stg4/*.stg4_*; do stages+=("data/stg4/$(basename "$f")"); done
+for stage in "${stages[@]}"; do
   rm -f "$project/Report_Game.txt"
   # shellcheck disable=SC2086
   if ! timeout 120 "$player" --headless --frames 60 --project "$project" $stage >/dev/null 2>&1; then
@@ -43,7 +46,7 @@ for stage in "" data/stg4/stage1.stg4_001 data/stg4/stage2.stg4_001; do
     fail=$((fail + 1))
     continue
   fi
-  problems=$(iconv -f CP932 -t UTF-8 "$project/Report_Game.txt" | grep -E '失敗|エラー|err V\[' || true)
+  problems=$(iconv -f CP932 -t UTF-8 "$project/Report_Game.txt" | grep -E '失敗|エラー|err V\[|LoadImage Err' || true)
   if [ -n "$problems" ]; then
     echo "FAIL report of ${stage:-title}:"
     echo "$problems"

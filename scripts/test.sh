@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (headless: offscreen video,
-# dummy audio). Builds and smoke-runs the fuzz targets too when clang is present.
+# dummy audio); then builds and runs the whole suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer (build-asan/; K4_SKIP_SANITIZE=1 leaves it out).
+# Builds and smoke-runs the fuzz targets too when clang is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -8,6 +10,9 @@ scripts/check-layers.sh
 scripts/build.sh
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure -j2
+if [ "${K4_SKIP_SANITIZE:-0}" != 1 ]; then
+  scripts/sanitize.sh
+fi
 if command -v clang++ >/dev/null && [ "${K4_SKIP_FUZZ:-0}" != 1 ]; then
   scripts/fuzz.sh smoke
 fi

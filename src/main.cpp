@@ -19,6 +19,7 @@
 #include "platform/gfx_platform.h"
 #include "platform/input_platform.h"
 #include "platform/sdl_host.h"
+#include "stage/replay_check.h"
 #include "stage/stage_options.h"
 #include "stage/state_log.h"
 #include "platform/single_instance.h"
@@ -33,14 +34,19 @@ const char* const kUsage =
     "Options:\n"
     "  --project DIR          the project folder to play (default: the current folder)\n"
     "  --headless             no visible window (offscreen video, dummy audio), frames not paced;\n"
-    "                         questions are answered with the choice that changes nothing\n"
+    "                         questions are answered with the choice that changes nothing;\n"
+    "                         with --software or --no-draw no window at all: frames are drawn\n"
+    "                         in memory only\n"
     "  --frames N             close normally after N frames\n"
     "  --answer yes|no        the answer to Yes/No questions when no one can be asked (default no)\n"
     "  --input FILE           play from a script instead of the keyboard: one line per run of frames,\n"
     "                         <frames> <dirFlags> <buttons> [KEY ...] (see the README)\n"
     "  --seed N               the random seed of the first stage attempt (replays record it)\n"
-    "  --replay FILE          play a replay file (user_data/rpl4/*.rpl4_722) at once, looping\n"
+    "  --replay FILE          play a replay file (user_data/rpl4/*.rpl4_722) at once, looping;\n"
+    "                         with --headless --no-draw it is played once and checked: the result\n"
+    "                         is printed and the exit code is 0 when it played to its recorded end\n"
     "  --state-log FILE       write one JSON line per frame with the state of the stage (see the README)\n"
+    "  --no-draw              the stage plays as usual but its picture is not drawn (simulation only)\n"
     "  --test-play            started by the editor for test play (sends it the start/end notices)\n"
     "  --editor-notify PATH   local datagram socket of the editor for those notices\n"
     "  --software, --accelerated   the drawing back end (default: System.ini, else the project's)\n"
@@ -139,6 +145,9 @@ int main(int argc, char** argv) {
         if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
       }
       g_stageOptions.szStateLog = path;
+    } else if (a == "--no-draw") {
+      g_stageOptions.bNoDraw = true;
+      GfxSetPresenting(false);
     } else if (a == "--test-play") {
       g_run.bTestPlay = true;
     } else if (a == "--editor-notify") {
@@ -190,11 +199,19 @@ int main(int argc, char** argv) {
     InputInstallPlatform();
   }
 
+  // Without a picture the back end only costs memory: a headless --no-draw run
+  // takes the software one unless --accelerated asks otherwise.
+  if (g_run.bHeadless && g_stageOptions.bNoDraw && GfxCommandLineBackEnd() < 0) GfxChooseBackEnd(false);
+  // A headless software run, and a headless run without the stage's picture,
+  // shows nothing: no window and no GL context; the engine's CPU device keeps
+  // the frames in memory (screenshots read them there). --headless
+  // --accelerated with the picture keeps GL (the back ends are compared so).
+  const bool framesInMemory = g_run.bHeadless && (GfxCommandLineBackEnd() == 0 || g_stageOptions.bNoDraw);
   cEntryServices services;
   services.acquireSingleInstance = [] { return AcquireSingleInstance("."); };
   services.releaseSingleInstance = [] { ReleaseSingleInstance(); };
-  services.createMainWindow = [sdlUp] {
-    if (!sdlUp) return true;
+  services.createMainWindow = [sdlUp, framesInMemory] {
+    if (!sdlUp || framesInMemory) return true;
     if (!PlatformCreateMainWindow()) return false;
     GfxInstallPlatform(PlatformWindow());
     g_pfnScreenshotKey = [] { GfxRequestScreenshot(); };
@@ -202,8 +219,23 @@ int main(int argc, char** argv) {
   };
   AudioInstallPlatform();
 
-  const int code = GameMain(stageFile.c_str(), g_run.bTestPlay ? SW_SHOW : SW_SHOWNORMAL, services);
+  // A replay played headless without a picture is checked: once, to its end.
+  const bool checkReplay = !g_run.szReplayFile.empty() && g_run.bHeadless && g_stageOptions.bNoDraw;
+  ReplayCheckEnable(checkReplay);
+  int code = GameMain(stageFile.c_str(), g_run.bTestPlay ? SW_SHOW : SW_SHOWNORMAL, services);
   StateLogFinish();
+  if (checkReplay) {
+    const cReplayCheck& r = ReplayCheckResult();
+    if (r.ended) {
+      std::printf("{%s}\n", ReplayCheckFields().c_str());
+      if (r.framesLeft != 0)
+        std::fprintf(stderr, "kestrel4: the attempt ended (%s) with %lld recorded frames not played\n",
+                     r.result.c_str(), r.framesLeft);
+    } else {
+      std::fprintf(stderr, "kestrel4: the replay did not play to an end\n");
+    }
+    code = ReplayCheckExitCode();
+  }
   SetHost(nullptr);
   if (sdlUp) {
     InputShutdownPlatform();

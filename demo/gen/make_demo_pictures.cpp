@@ -89,6 +89,35 @@ void DrawHeroAndEnemies(Canvas& c) {
   c.Art(32, 64, 2, kBird2, kBirdKeys);
 }
 
+// The sheets Character2 ... Character8: sheet 2 holds the boss, a crowned slime
+// of 64 x 64 cells (calm, angry, hurt) over a row of its 32 x 32 minions;
+// sheets 3-8 hold the slime and bird in the colours of the later worlds.
+void DrawCharacterSheet(Canvas& c, int sheet) {
+  static const uint8_t kBody[7][3] = {{Purple, RampPurple + 6, RampPurple + 22}, {Red, DRed, Orange},
+                                      {Blue, DBlue, Cyan},        {Gold, DBrown, Yellow},
+                                      {Grey, DGrey, LGrey},       {Pink, RampRed + 8, White},
+                                      {Sky, Navy, LSky}};
+  const uint8_t* k = kBody[sheet - 2];
+  const Keys slime = {{'k', Black}, {'g', k[0]}, {'d', k[1]}, {'l', k[2]}, {'w', White}};
+  if (sheet == 2) {
+    const Rows crown = {"y..y..y", "yy.yy.yy", "yyyyyyyy"};
+    for (int i = 0; i < 3; ++i) {
+      c.Art(i * 64, 0, 4, i == 0 ? kSlime1 : kSlime2, slime);
+      c.Art(i * 64 + 16, 8, 4, crown, {{'y', Gold}});
+      if (i == 1) c.Fill(i * 64 + 20, 42, 24, 3, Red);   // angry brows
+      if (i == 2) c.Frame(i * 64 + 2, 2, 60, 60, White);  // hurt flash
+    }
+    c.Art(0, 64, 2, kSlime1, slime);
+    c.Art(32, 64, 2, kSlime2, slime);
+    return;
+  }
+  c.Art(0, 32, 2, kSlime1, slime);
+  c.Art(32, 32, 2, kSlime2, slime);
+  const Keys bird = {{'k', Black}, {'p', k[0]}, {'i', k[2]}, {'w', White}, {'y', Orange}};
+  c.Art(0, 64, 2, kBird1, bird);
+  c.Art(32, 64, 2, kBird2, bird);
+}
+
 // Block tile t sits at ((t / 15) * 32, (t % 15) * 32): columns of 15 tiles.
 void TileOrigin(int t, int& x, int& y) {
   x = (t / 15) * 32;
@@ -367,6 +396,11 @@ int main(int argc, char** argv) {
     Canvas c(256, 128, T);
     DrawHeroAndEnemies(c);
     save(c, "Character1.bmp");
+  }
+  for (int n = 2; n <= 8; ++n) {
+    Canvas c(256, 128, T);
+    DrawCharacterSheet(c, n);
+    save(c, ("Character" + std::to_string(n) + ".bmp").c_str());
   }
   {  // 16 x 16 cells: a ball, a star, an arrow, a flame.
     Canvas c(64, 16, T);

@@ -1,6 +1,7 @@
 // Synthesises the demo's sound effects (16-bit mono PCM WAV, 22050 Hz) and
-// writes its music as standard MIDI files. Integer synthesis only, so the files
-// are the same on every machine.
+// writes its music: standard MIDI files, and one tune synthesised the same way
+// and encoded as Ogg Vorbis. Integer synthesis only, so the samples are the
+// same on every machine.
 // Usage: make_demo_sounds PROJECT_DIR
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <vorbis/vorbisenc.h>
 
 namespace fs = std::filesystem;
 
@@ -58,6 +61,14 @@ class Synth {
     }
   }
   void Rest(int ms) { samples_.insert(samples_.end(), static_cast<size_t>(kRate * ms / 1000), 0); }
+  // Mixes `other` into this one from sample `at` on (the sum clipped).
+  void Mix(const Synth& other, size_t at) {
+    if (samples_.size() < at + other.samples_.size()) samples_.resize(at + other.samples_.size(), 0);
+    for (size_t i = 0; i < other.samples_.size(); ++i)
+      samples_[at + i] = static_cast<int16_t>(std::clamp(samples_[at + i] + other.samples_[i], -32767, 32767));
+  }
+  size_t Size() const { return samples_.size(); }
+  const std::vector<int16_t>& Samples() const { return samples_; }
   bool Write(const fs::path& path) const {
     std::vector<uint8_t> b;
     auto put32 = [&](uint32_t v) {
@@ -170,6 +181,112 @@ std::vector<Note> Line(const std::string& text, int ch, int vel) {
   return out;
 }
 
+// ---- Ogg Vorbis ----
+
+// Encodes mono 16-bit samples at kRate as an Ogg Vorbis file (quality 0.3,
+// a fixed stream serial number so that the same samples give the same file).
+bool WriteOgg(const fs::path& path, const std::vector<int16_t>& samples) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.3f) != 0) {
+    vorbis_info_clear(&vi);
+    return false;
+  }
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_comment_add_tag(&vc, "TITLE", "Castle");
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 0x4b345f31);
+  std::ofstream out(path, std::ios::binary);
+  auto writePage = [&](const ogg_page& og) {
+    out.write(reinterpret_cast<const char*>(og.header), og.header_len);
+    out.write(reinterpret_cast<const char*>(og.body), og.body_len);
+  };
+  ogg_packet header, comment, code;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comment);
+  ogg_stream_packetin(&os, &code);
+  ogg_page og;
+  while (ogg_stream_flush(&os, &og) != 0) writePage(og);
+
+  // Feed the samples in blocks, then the end of stream; write pages as they fill.
+  constexpr size_t kBlock = 1024;
+  size_t pos = 0;
+  bool eos = false;
+  while (!eos) {
+    const size_t n = std::min(kBlock, samples.size() - pos);
+    if (n == 0) {
+      vorbis_analysis_wrote(&vd, 0);
+    } else {
+      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+      for (size_t i = 0; i < n; ++i) buf[0][i] = static_cast<float>(samples[pos + i]) / 32768.0f;
+      vorbis_analysis_wrote(&vd, static_cast<int>(n));
+      pos += n;
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet op;
+      while (vorbis_bitrate_flushpacket(&vd, &op) == 1) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og) != 0) {
+          writePage(og);
+          if (ogg_page_eos(&og)) eos = true;
+        }
+      }
+    }
+    if (n == 0 && !eos) {  // everything flushed but no end page yet
+      while (ogg_stream_flush(&os, &og) != 0) writePage(og);
+      eos = true;
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return static_cast<bool>(out);
+}
+
+// A melody in the notation of Line below, synthesised on one wave: each token
+// "<key><octave>:<eighths>" or "-:<eighths>", one eighth = `eighthMs`.
+Synth SynthLine(const std::string& text, Wave wave, int vol, int eighthMs) {
+  static const int semis[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  // Equal-tempered frequencies of octave 4 (C4 .. B4) in Hz x 100.
+  static const int kOct4[12] = {26163, 27718, 29366, 31113, 32963, 34923,
+                                36999, 39200, 41530, 44000, 46616, 49388};
+  Synth s;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i >= text.size()) break;
+    const size_t end = text.find(' ', i);
+    const std::string tok = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
+    i = end == std::string::npos ? text.size() : end;
+    const int ms = std::stoi(tok.substr(tok.find(':') + 1)) * eighthMs;
+    if (tok[0] == '-') {
+      s.Rest(ms);
+      continue;
+    }
+    int key = semis[tok[0] - 'A'];
+    size_t p = 1;
+    if (tok[p] == '#') ++key, ++p;
+    const int octave = tok[p] - '0';
+    int f100 = kOct4[key % 12];
+    for (int o = 4; o < octave; ++o) f100 *= 2;
+    for (int o = octave; o < 4; ++o) f100 /= 2;
+    const int f = f100 / 100;
+    s.Add({ms - 15, f, f, wave, vol, 30});
+    s.Rest(15);
+  }
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +351,33 @@ int main(int argc, char** argv) {
     const auto top = Line("G5:4 E5:4 E5:4 C5:4 C5:4 A4:4 B4:4 D5:4", 1, 90);
     notes.insert(notes.end(), top.begin(), top.end());
     ok &= WriteMidi(dir / "bgm" / "Title.mid", 90, {{0, 89}, {1, 73}}, notes, 4 * 1920);
+  }
+  // Castle tune (Ogg): a minor march, triangle lead over a square bass, with a
+  // noise snare on the off beats; 8 bars at 150 bpm, twice.
+  {
+    const std::string lead =
+        "A4:2 C5:2 E5:2 A5:2 G5:2 E5:2 C5:4 F5:2 E5:2 D5:2 C5:2 B4:4 E5:4 "
+        "A4:2 C5:2 E5:2 A5:2 B5:2 A5:2 G5:4 F5:2 E5:2 D5:2 B4:2 A4:8";
+    const std::string bass =
+        "A2:2 E3:2 A2:2 E3:2 C3:2 G3:2 C3:2 G3:2 D3:2 A3:2 D3:2 A3:2 E3:2 B3:2 E3:2 B3:2 "
+        "A2:2 E3:2 A2:2 E3:2 G2:2 D3:2 G2:2 D3:2 F2:2 C3:2 E2:2 B2:2 A2:4 E2:4";
+    constexpr int kEighth = 200;  // 150 bpm
+    Synth song;
+    for (int round = 0; round < 2; ++round) {
+      const size_t at = song.Size();
+      Synth part = SynthLine(lead, W::Triangle, 70, kEighth);
+      part.Mix(SynthLine(bass, W::Square, 30, kEighth), 0);
+      for (int beat = 0; beat < 32; ++beat) {
+        Synth snare;
+        snare.Add({60, 3000, 1500, W::Noise, 25, 0});
+        part.Mix(snare, static_cast<size_t>((beat * 2 + 1) * kRate / 1000 * kEighth));
+      }
+      song.Mix(part, at);
+    }
+    if (!WriteOgg(dir / "bgm" / "Castle.ogg", song.Samples())) {
+      std::fprintf(stderr, "make_demo_sounds: could not write Castle.ogg\n");
+      ok = false;
+    }
   }
   if (!ok) return 1;
   return 0;

@@ -1,5 +1,7 @@
 #include "platform/sdl_host.h"
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -198,6 +200,55 @@ void cSdlHost::ShowMainWindow(int showCommand) {
   SDL_ShowWindow(g_pWindow);
   if (showCommand == SW_SHOWMAXIMIZED) SDL_MaximizeWindow(g_pWindow);
   SDL_RaiseWindow(g_pWindow);
+}
+
+int cSdlHost::DesktopBpp() {
+  SDL_DisplayMode mode;
+  const int display = g_pWindow ? std::max(0, SDL_GetWindowDisplayIndex(g_pWindow)) : 0;
+  if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return 32;
+  const int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+  // 24-bit true colour is kept in 32-bit pixels; 15-bit counts as 16.
+  if (bits >= 24) return 32;
+  if (bits >= 15) return 16;
+  return bits > 0 ? bits : 32;
+}
+
+bool cSdlHost::GetWindowPlacement(cWindowBox& box) {
+  if (!g_pWindow) return false;
+  const uint32_t flags = SDL_GetWindowFlags(g_pWindow);
+  SDL_GetWindowPosition(g_pWindow, &box.nLeft, &box.nTop);
+  SDL_GetWindowSize(g_pWindow, &box.nWidth, &box.nHeight);
+  box.bMaximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+  box.bMinimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  return true;
+}
+
+void cSdlHost::SetWindowPlacement(const cWindowBox& box, bool resize) {
+  if (!g_pWindow) return;
+  SDL_SetWindowPosition(g_pWindow, box.nLeft, box.nTop);
+  if (resize && box.nWidth > 0 && box.nHeight > 0) SDL_SetWindowSize(g_pWindow, box.nWidth, box.nHeight);
+  if (box.bMaximized) SDL_MaximizeWindow(g_pWindow);
+}
+
+bool cSdlHost::DesktopArea(int& x, int& y, int& w, int& h) {
+  // The bounding box of every screen's usable area.
+  const int n = SDL_GetNumVideoDisplays();
+  bool any = false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(i, &r) != 0 || r.w <= 0 || r.h <= 0) continue;
+    if (!any) {
+      x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+      any = true;
+    } else {
+      x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+      x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+    }
+  }
+  if (!any) return false;
+  x = x0, y = y0, w = x1 - x0, h = y1 - y0;
+  return true;
 }
 
 void cSdlHost::DestroyMainWindow() {

@@ -39,6 +39,10 @@ class cSdlHost : public cHost {
   bool IsFullscreen() override;
   void NotifyEditor(uint32_t dwData, uint32_t value) override;
   bool IsHeadless() override { return m_bHeadless; }
+  int DesktopBpp() override;
+  bool GetWindowPlacement(cWindowBox& box) override;
+  void SetWindowPlacement(const cWindowBox& box, bool resize) override;
+  bool DesktopArea(int& x, int& y, int& w, int& h) override;
 
  private:
   bool m_bHeadless;

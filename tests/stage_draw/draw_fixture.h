@@ -130,7 +130,7 @@ class DrawTest : public StageTest {
     k4::cDrawPassArgs a;
     a.playPhase = true;
     a.advanceCounters = advance;
-    k4::DrawStagePass(*stage, a);
+    k4::RunStagePass(*stage, a);
   }
   uint32_t Px(int x, int y) { return k4::DDGetPixelRGB(k4::DDBackBuffer(), x, y); }
 

@@ -2,6 +2,10 @@
 // points of small stages built in the test.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "draw_fixture.h"
 #include "flow/flow_run.h"
 #include "flow/flow_stage.h"
@@ -531,6 +535,70 @@ TEST_F(DrawTest, RetryStartsWithoutTheLastAttemptsNoticesAndTint) {
   stage->SetStage(1, 0);
   EXPECT_TRUE(stage->hud.messageList.empty());
   EXPECT_FALSE(stage->hud.overlay.running);
+}
+
+}  // namespace
+
+namespace {
+
+// What the passes change that the game or a later picture reads.
+std::string PassState(cStage& s) {
+  std::string o = "charas " + std::to_string(s.charas.size());
+  auto chara = [&o](const cChara& c) {
+    o += " |" + std::to_string(c.removed) + "," + std::to_string(c.dying) + "," + std::to_string(c.deathDone) + "," +
+         std::to_string(c.drawPattern) + "," + std::to_string(c.anime.Entry()) + "," +
+         std::to_string(c.anime.Counter()) + "," + std::to_string(c.carrySign) + "," +
+         std::to_string(c.hpGaugeFrames) + "," + std::to_string(c.hpGaugeAnime.step) + "," +
+         std::to_string(static_cast<int>(c.screenRect.left));
+  };
+  chara(s.Hero());
+  for (const auto& c : s.charas) chara(*c);
+  o += " messages " + std::to_string(s.hud.messageList.size());
+  for (const auto& m : s.hud.messageList)
+    if (const auto* n = dynamic_cast<const cNotice*>(m.get())) o += "," + std::to_string(n->left);
+  o += " clock " + std::to_string(s.draw.frame) + " rainbow " + std::to_string(s.hud.rainbowStep);
+  return o;
+}
+
+TEST_F(DrawTest, PassesWithoutThePictureChangeTheSameState) {
+  cStageData d = Small();
+  cItemData it;
+  it.nGraphicKind = 2;
+  it.nGraphic = 5;
+  d.vItems.push_back(it);
+  d.vCharas.push_back(Chara(6, 13, 1));   // dies
+  d.vCharas.push_back(Chara(10, 10, 2));  // carries an item
+  d.vCharas.push_back(Chara(14, 13, 2));  // only animates
+  auto run = [&](bool draw) {
+    StartSmall(d);
+    cStageChara& dying = *stage->charas.front();
+    dying.dying = 1;
+    dying.deathLength = 20;
+    cStageChara& carrier = **std::next(stage->charas.begin());
+    carrier.item = 1;
+    carrier.flying = 1;
+    stage->Hero().ChangeHP(-1, 0, 1);  // the gauge shows and animates
+    HudPushNotice(*stage, NOTICE_EXTRA_LIFE);
+    std::vector<std::string> states;
+    for (int i = 0; i < 150; ++i) {
+      cDrawPassArgs a;
+      a.playPhase = true;
+      a.advanceCounters = i % 7 != 3;  // now and then a pass of a wait
+      RunStagePass(*stage, a, draw);
+      for (auto& c : stage->charas)  // the stage's own count of the death's frames
+        if (a.advanceCounters && c->dying && !c->removed) ++c->deathFrames;
+      states.push_back(PassState(*stage));
+    }
+    return states;
+  };
+  const std::vector<std::string> drawn = run(true);
+  const std::vector<std::string> notDrawn = run(false);
+  ASSERT_EQ(drawn.size(), notDrawn.size());
+  for (size_t i = 0; i < drawn.size(); ++i) ASSERT_EQ(drawn[i], notDrawn[i]) << "pass " << i;
+  // The passes did change things: the death played out, the notice ended, the clock ran.
+  EXPECT_NE(drawn.front(), drawn.back());
+  EXPECT_EQ(std::string::npos, drawn.back().find("messages 1"));
+  EXPECT_NE(std::string::npos, drawn.back().find("charas 2"));
 }
 
 }  // namespace

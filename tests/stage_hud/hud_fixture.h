@@ -101,6 +101,28 @@ class HudTest : public StageTest {
     return MakeStage(rows);
   }
   void Args(bool advance) { stage->draw.args.advanceCounters = advance; }
+  // One pass of a single overlay: its advance, then its picture (and the retire step).
+  void TimePass(bool allowWarning) {
+    k4::HudAdvanceTime(*stage, allowWarning);
+    k4::HudDrawTime(*stage);
+  }
+  void GaugePass(k4::cChara& c) {
+    k4::HudAdvanceCharaGauges(*stage, c);
+    k4::HudDrawCharaGauges(*stage, c);
+  }
+  void MessagesPass() {
+    k4::HudAdvanceMessages(*stage);
+    k4::HudDrawMessages(*stage);
+    k4::HudRetireMessages(*stage);
+  }
+  void HitFramesPass() {
+    k4::HudAdvanceHitFrames(*stage);
+    k4::HudDrawHitFrames(*stage);
+  }
+  void OverlayPass(bool advance) {
+    k4::HudAdvanceScreenOverlay(*stage, advance);
+    k4::HudDrawScreenOverlay(*stage);
+  }
   uint32_t Px(int x, int y) { return k4::DDGetPixelRGB(k4::DDBackBuffer(), x, y); }
 
   std::filesystem::path dir;

@@ -141,9 +141,9 @@ TEST_F(OverlayDrawing, SoftwareAtThirtyTwoBitsSwitchesTheOverlayOff) {
   Engine(false, 32);
   Start(Small());
   HudStartScreenOverlay(*stage, Params(100, 0));
-  HudDrawScreenOverlay(*stage, false);  // passes that do not advance do nothing
+  OverlayPass(false);  // passes that do not advance do nothing
   EXPECT_EQ(1, stage->hud.overlay.running);
-  HudDrawScreenOverlay(*stage, true);
+  OverlayPass(true);
   EXPECT_EQ(0, stage->hud.overlay.running);
   EXPECT_EQ(Colour(kScreen), Px(100, 100));
 }
@@ -153,14 +153,14 @@ TEST_F(OverlayDrawing, EightBitSoftwareBlendsThePaletteAndPutsItBack) {
   Start(Small());
   const PALETTEENTRY stored = g_aPalette[40];
   HudStartScreenOverlay(*stage, Params(100, 1));  // red, T = 6
-  for (int i = 0; i < 4; ++i) HudDrawScreenOverlay(*stage, true);
+  for (int i = 0; i < 4; ++i) OverlayPass(true);
   // Drawn alpha 127: entry 40 halfway to red.
   const PALETTEENTRY e = g_aDisplayPalette[40];
   EXPECT_EQ((255 * (256 - 127) + stored.peRed * 127) >> 8, e.peRed);
   EXPECT_EQ((stored.peGreen * 127) >> 8, e.peGreen);
   // Fading back: the stored palette is on the display again when it ends.
   HudStartScreenOverlay(*stage, Params(0, 1, 1));
-  for (int i = 0; i < 10; ++i) HudDrawScreenOverlay(*stage, true);
+  for (int i = 0; i < 10; ++i) OverlayPass(true);
   EXPECT_EQ(0, stage->hud.overlay.running);
   EXPECT_EQ(stored.peRed, g_aDisplayPalette[40].peRed);
   EXPECT_EQ(stored.peGreen, g_aDisplayPalette[40].peGreen);
@@ -170,7 +170,7 @@ TEST_F(OverlayDrawing, AcceleratedTintsTheFrameOnEveryPass) {
   Engine(true, 32);
   Start(Small());
   HudStartScreenOverlay(*stage, Params(100, 0));  // full red at once
-  HudDrawScreenOverlay(*stage, false);
+  OverlayPass(false);
   DDPresent(60);
   EXPECT_EQ(0xFF0000u, Px(320, 240));
   EXPECT_EQ(1, stage->hud.overlay.running);
@@ -178,11 +178,11 @@ TEST_F(OverlayDrawing, AcceleratedTintsTheFrameOnEveryPass) {
   DDSetVirtualBackBuffer(true);
   DDClear(DDBackBuffer(), kScreen);
   HudStartScreenOverlay(*stage, Params(0, 1, 1));  // back, from full red
-  HudDrawScreenOverlay(*stage, true);
+  OverlayPass(true);
   DDSetVirtualBackBuffer(false);
   EXPECT_EQ(0xFF0000u, Px(320, 240));
   DDClear(DDBackBuffer(), kScreen);
-  HudDrawScreenOverlay(*stage, true);  // c = 1 of 6: 1/6 of the way back
+  OverlayPass(true);  // c = 1 of 6: 1/6 of the way back
   DDPresent(60);
   const uint32_t p = Px(320, 240);
   EXPECT_NE(0xFF0000u, p);
@@ -244,13 +244,13 @@ TEST_F(OverlayDrawing, HitFramesDrawTheHeroBoxAsAFrameOrAFilledBox) {
   const int x = static_cast<int>(h.left - stage->scrollX.pos), y = static_cast<int>(h.top - stage->scrollY.pos);
   const int w = static_cast<int>(h.width), hh = static_cast<int>(h.height);
   Args(true);
-  HudDrawHitFrames(*stage);
+  HitFramesPass();
   EXPECT_EQ(Colour(208), Px(x, y));
   EXPECT_EQ(Colour(208), Px(x + w - 1, y + hh - 1));
   EXPECT_EQ(Colour(kScreen), Px(x + w / 2, y + hh / 2));
   // The next pass is the next rainbow step; a filled box covers the middle.
   stage->data.nHeroBoxShow = 1;
-  HudDrawHitFrames(*stage);
+  HitFramesPass();
   EXPECT_EQ(Colour(209), Px(x + w / 2, y + hh / 2));
 }
 

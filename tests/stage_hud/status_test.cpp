@@ -127,7 +127,7 @@ TEST_F(Hud, TimeDigitsAtTheirPlaceAndTheWarningOncePerSecond) {
   ASSERT_EQ(0, stage->noTimeLimit);
   stage->timeLeft = 105;
   sounds.clear();
-  HudDrawTime(*stage, true);
+  TimePass(true);
   EXPECT_EQ(Colour(kTimeDigit + 1), Px(TIME_X + 16, TIME_Y + 16));
   EXPECT_EQ(Colour(kTimeDigit + 0), Px(TIME_X + 48, TIME_Y + 16));
   EXPECT_EQ(Colour(kTimeDigit + 5), Px(TIME_X + 80, TIME_Y + 16));
@@ -135,7 +135,7 @@ TEST_F(Hud, TimeDigitsAtTheirPlaceAndTheWarningOncePerSecond) {
   EXPECT_EQ(Colour(kScreen), Px(TIME_X + 96, TIME_Y + 16));
   // Three digits also below 100.
   stage->timeLeft = 7;
-  HudDrawTime(*stage, true);
+  TimePass(true);
   EXPECT_EQ(Colour(kTimeDigit + 0), Px(TIME_X + 16, TIME_Y + 16));
   EXPECT_EQ(Colour(kTimeDigit + 7), Px(TIME_X + 80, TIME_Y + 16));
   // Warning: sound 13 at the start of each second at or under the threshold, only when allowed.
@@ -146,13 +146,13 @@ TEST_F(Hud, TimeDigitsAtTheirPlaceAndTheWarningOncePerSecond) {
   } passes[] = {{11, true}, {10, true}, {10, true}, {9, false}, {9, true}, {9, true}, {1, true}, {0, true}};
   for (const auto& p : passes) {
     stage->timeLeft = p.timeLeft;
-    HudDrawTime(*stage, p.allow);
+    TimePass(p.allow);
   }
   EXPECT_EQ((std::vector<int>{13, 13, 13}), sounds);
   // Without a time limit nothing is drawn.
   DDClear(DDBackBuffer(), kScreen);
   stage->noTimeLimit = 1;
-  HudDrawTime(*stage, true);
+  TimePass(true);
   EXPECT_EQ(Colour(kScreen), Px(TIME_X + 16, TIME_Y + 16));
 }
 
@@ -170,29 +170,29 @@ TEST_F(Hud, GaugeOverACharaShowsForItsTimeAndAnimatesTheChange) {
   cHero& h = stage->Hero();
   h.hp = h.maxHp = 10;
   Args(true);
-  HudDrawCharaGauges(*stage, h);  // nothing shown, the value is known
+  GaugePass(h);  // nothing shown, the value is known
   const int x = static_cast<int>(h.screenRect.left) + static_cast<int>(h.graphicW) / 2 - 25;
   const int y = static_cast<int>(h.screenRect.top) - 3;
   EXPECT_EQ(Colour(kScreen), Px(x + 10, y));
   h.ChangeHP(-5, 0, 1);
   ASSERT_EQ(GAUGE_SHOW_FRAMES, h.hpGaugeFrames);
-  HudDrawCharaGauges(*stage, h);
+  GaugePass(h);
   // The first pass still shows the old value: the full width.
   EXPECT_EQ(Colour(kFill), Px(x + 49, y));
   EXPECT_EQ(Colour(kFill), Px(x, y + 1));
   EXPECT_EQ(Colour(kScreen), Px(x, y + 2));
-  for (int i = 0; i < 60; ++i) HudDrawCharaGauges(*stage, h);
+  for (int i = 0; i < 60; ++i) GaugePass(h);
   EXPECT_EQ(Colour(kFill), Px(x + 24, y));
   EXPECT_EQ(Colour(kFrameHp), Px(x + 25, y));
   // Passes that do not advance leave the display time alone; then it runs out.
   Args(false);
-  HudDrawCharaGauges(*stage, h);
+  GaugePass(h);
   EXPECT_EQ(GAUGE_SHOW_FRAMES - 61, h.hpGaugeFrames);
   Args(true);
-  for (int i = 0; i < 59; ++i) HudDrawCharaGauges(*stage, h);
+  for (int i = 0; i < 59; ++i) GaugePass(h);
   EXPECT_EQ(0, h.hpGaugeFrames);
   DDClear(DDBackBuffer(), kScreen);
-  HudDrawCharaGauges(*stage, h);
+  GaugePass(h);
   EXPECT_EQ(Colour(kScreen), Px(x + 10, y));
   // SP sits 7 pixels above, in its low colour in the low range.
   h.sp = 1;
@@ -200,13 +200,13 @@ TEST_F(Hud, GaugeOverACharaShowsForItsTimeAndAnimatesTheChange) {
   h.spGaugeAnime = {};  // no change to animate
   g_systemSettings.vStatusItems[3].nLowThreshold = 2;
   h.ChangeSP(0, 1);
-  HudDrawCharaGauges(*stage, h);
-  HudDrawCharaGauges(*stage, h);
+  GaugePass(h);
+  GaugePass(h);
   EXPECT_EQ(Colour(kLowFill), Px(x + 1, y - 4));
   // A dying chara shows no gauge.
   DDClear(DDBackBuffer(), kScreen);
   h.dying = 1;
-  HudDrawCharaGauges(*stage, h);
+  GaugePass(h);
   EXPECT_EQ(Colour(kScreen), Px(x + 1, y - 4));
 }
 
@@ -218,7 +218,7 @@ TEST_F(Hud, NoticeRisesSevenPixelsAtMostAndStaysWhereItWasFirstDrawn) {
   const int y = static_cast<int>(h.screenRect.top) - 16;
   cNotice& n = HudPushNotice(*stage, NOTICE_EXTRA_LIFE);
   Args(true);
-  HudDrawMessages(*stage);
+  MessagesPass();
   EXPECT_EQ(Colour(kLifeSign), Px(x, y));
   EXPECT_EQ(Colour(kLifeSign), Px(x + 15, y + 15));
   EXPECT_EQ(Colour(kScreen), Px(x + 8, y + 16));
@@ -229,7 +229,7 @@ TEST_F(Hud, NoticeRisesSevenPixelsAtMostAndStaysWhereItWasFirstDrawn) {
   for (int i = 0; i < 40 && !stage->hud.messageList.empty(); ++i) {
     tops.push_back(n.DrawnTop());
     EXPECT_EQ(x, n.x);
-    HudDrawMessages(*stage);
+    MessagesPass();
   }
   // 30 more passes: left 29 … 0, drawn (30 − left) / 4 higher; removed after the last.
   ASSERT_EQ(30u, tops.size());
@@ -240,10 +240,10 @@ TEST_F(Hud, NoticeRisesSevenPixelsAtMostAndStaysWhereItWasFirstDrawn) {
   // Passes that do not advance keep a notice where it is, unless it halts the game itself.
   cNotice& still = HudPushNotice(*stage, NOTICE_EXTRA_LIFE);
   Args(false);
-  for (int i = 0; i < 5; ++i) HudDrawMessages(*stage);
+  for (int i = 0; i < 5; ++i) MessagesPass();
   EXPECT_EQ(NOTICE_FRAMES, still.left);
   still.halts = 1;
-  HudDrawMessages(*stage);
+  MessagesPass();
   EXPECT_EQ(NOTICE_FRAMES - 1, still.left);
 }
 

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     ok &= WriteBytes(dir / "data" / "database" / DatabaseFileName(k), WriteDatabaseBytes(k, db));
   }
   ok &= g_systemSettings.SaveToFile("data\\System.dat") != 0;
+  ok &= WriteBytes(dir / "System.ini", "Direct3D=2\r\nWindowMode=1\r\nBpp=0\r\nExit\r\n");
   ok &= g_worldMap.SaveToFile("data\\WorldMap.dat") != 0;
   ok &= g_commonPalette.SaveToFile("data\\CommonPalette.cplt4") != 0;
   ok &= WriteBmp8(dir / "bmp" / "plt" / "Palette.bmp", 16, 24, [](int x, int y) { return static_cast<uint8_t>(y < 16 ? y * 16 + x : 0); });

@@ -85,6 +85,9 @@ int MainLoop() {
         return static_cast<int>(msg.wParam);
       }
       WindowProc(msg.message, msg.wParam, msg.lParam);
+      // Every waiting message is handled before the next pause: a game thread
+      // running unpaced (headless) posts faster than one message a millisecond.
+      continue;
     } else if (!g_shell.bAppActive) {
       Host().WaitEvents(50);
     }

@@ -3,6 +3,15 @@
 // so the order in InitGame stays complete.
 #include "app/init_steps.h"
 
+#include <filesystem>
+#include <vector>
+
+#include "app/config_rules.h"
+#include "app/config_window.h"
+#include "app/start_dialog.h"
+#include "base/system_ini.h"
+#include "ui/dialog.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -42,7 +51,10 @@
 #include "modes/menu_cursor.h"
 #include "data/option_settings.h"
 #include "data/system_settings.h"
+#include "modes/options.h"
 #include "modes/title.h"
+#include "gfx/dd.h"
+#include "gfx/palette_variant.h"
 #include "data/world_map_data.h"
 #include "stage/stage.h"
 #include "stage/stage_draw.h"
@@ -53,18 +65,10 @@ namespace k4 {
 namespace {
 bool g_bGraphicsStarted = false;
 
-// Integer settings of "System.ini" by key name.
-int* ConfigField(const std::string& name) {
-  if (name == "Direct3D") return &g_config.nDirect3D;
-  if (name == "WindowMode") return &g_config.nWindowMode;
-  if (name == "Bpp") return &g_config.nBpp;
-  if (name == "VSync") return &g_config.nVSync;
-  if (name == "D3D_FontCache") return &g_config.nD3DFontCache;
-  if (name == "DD_FontCache") return &g_config.nDDFontCache;
-  if (name == "DD_VideoStretch") return &g_config.nDDVideoStretch;
-  if (name == "ShowFps") return &g_config.nShowFps;
-  if (name == "English") return &g_config.nEnglish;
-  return nullptr;
+std::vector<cIniKeyDef> ProjectIniKeys() {
+  std::vector<cIniKeyDef> keys;
+  for (const cIniKey& key : g_systemSettings.vIniKeys) keys.push_back({key.szName, key.nDefault, key.szDefaultText});
+  return keys;
 }
 }  // namespace
 
@@ -91,33 +95,31 @@ bool InitStep_LoadSystemSettings() {
 
 void InitStep_ReadConfiguration() {
   // Defaults from the project's key table, then the machine's "System.ini".
-  for (const cIniKey& key : g_systemSettings.vIniKeys) {
-    if (int* field = ConfigField(key.szName)) *field = key.nDefault;
-    if (key.szName == "FreeStage") g_config.szFreeStage = key.szDefaultText;
-  }
-  std::ifstream ini(ResolvePath("System.ini"));
-  if (ini) {
-    std::string line;
-    while (std::getline(ini, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const size_t eq = line.find('=');
-      if (line.empty() || line[0] == '[' || line[0] == ';' || eq == std::string::npos) continue;
-      const std::string name = line.substr(0, eq), value = line.substr(eq + 1);
-      if (int* field = ConfigField(name)) *field = std::atoi(value.c_str());
-      if (name == "FreeStage") g_config.szFreeStage = value;
-    }
+  // A file that cannot be read (or lacks its final "Exit") has no effect.
+  const std::vector<cIniKeyDef> keys = ProjectIniKeys();
+  SetIniDefaults(g_config, keys);
+  if (!LoadSystemIni(ResolvePath("System.ini").c_str(), g_config, keys)) {
+    ErrorBox(SJ("System.ini の読み込みに失敗しました！"));
+    ReportLog("%s", SJ("System.ini の読み込みに失敗しました！"));
+    SetIniDefaults(g_config, keys);
   }
   GfxApplyCommandLineOverrides();
 }
 
 bool InitStep_ChooseDrawingMode() {
-  // "Ask" (2) without a start dialog: the accelerated back end, which falls back
-  // to the software one by itself when it cannot start.
-  if (g_config.nDirect3D >= 2) g_config.nDirect3D = 1;
-  return true;
+  // Headless runs never ask; they take the stored or the default answer.
+  StartDialogFn dialog;
+  if (!g_run.bHeadless && ui::CanRunModal()) {
+    if (!HasStartDialogPresenter()) InstallStartDialogView();
+    dialog = [](cBootSettings& boot) {
+      return RunStartDialog(boot, paths::kBoot, g_config.nEnglish != 0, g_systemSettings.szTitle);
+    };
+  }
+  return ChooseDrawingMode(g_config, paths::kBoot, dialog);
 }
 void InitStep_InstallScenes() {
   InstallTitleScene();
+  InstallOptionScene();
   g_frameHooks.resetMenuCursor = [] { g_MenuCursor.Reset(); };
   InstallStageScene();
   InstallStageDrawing();
@@ -136,12 +138,14 @@ void InitStep_PrepareInputSlots() {
   ReplayInstallServices();
 }
 bool InitStep_CheckDisplayMode() {
-  // Vertical sync "automatic" (2) and the automatic colour depth (0).
-  if (g_config.nVSync >= 2) g_config.nVSync = (g_config.nDirect3D || g_config.nWindowMode == 0) ? 1 : 0;
-  if (!g_config.nDirect3D && g_config.nWindowMode != 0) g_config.nVSync = 0;
-  if (g_config.nBpp == 0) g_config.nBpp = 32;
-  if (g_config.nBpp != 8 && g_config.nBpp != 16 && g_config.nBpp != 32) {
-    ErrorBox(SJ("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！"));
+  cDisplayFacts facts;
+  facts.nDesktopBpp = Host().DesktopBpp();
+  facts.bFullColorProject = g_systemSettings.bFullColor != 0;
+  facts.nD3DDepthChoice = g_systemSettings.nD3DFullDepth;
+  facts.nDDDepthChoice = g_systemSettings.nDDFullDepth;
+  const cDisplayDecision d = DecideDisplayMode(g_config, facts);
+  if (!d.Ok()) {
+    ErrorBox(Utf8ToSjis(DisplayErrorText(d.error)).c_str());
     return false;
   }
   return true;
@@ -165,7 +169,11 @@ void InitStep_ReleaseGraphics() {
 }
 void InitStep_BindAcceleratedFallbackText() {}
 
-void InitStep_PlaceAndShowWindow(int showCommand) { Host().ShowMainWindow(showCommand); }
+void InitStep_PlaceAndShowWindow(int showCommand) {
+  Host().ShowMainWindow(showCommand);
+  RestoreWindowPlacement(paths::kWindow);
+  InstallWindowPlacementSaver();
+}
 
 void InitStep_ReportDisplayMode() { ReportDisplay(true); }
 
@@ -196,7 +204,10 @@ bool InitStep_CreateFonts() { return CreateGameFonts(); }
 void InitStep_FinishInputSlots() { InputFinishSlots(); }
 void InitStep_ReadKeyConfig() { InputLoadKeyConfig(); }
 void InitStep_LoadOptions() { LoadOptions(paths::kOption); }
-bool InitStep_ApplyOptionPalette() { return true; }
+bool InitStep_ApplyOptionPalette() {
+  if (DDInfo().nBpp != 8) return true;
+  return ApplyPaletteVariant(g_optionSettings.nPaletteVariant);
+}
 
 void InitStep_StartMusic() { AudioStartMusic(g_optionSettings.bMusicOn != 0); }
 
@@ -235,6 +246,12 @@ bool InitStep_StartFreeStage() {
   // The newest revision of the named stage, loaded for free play; a missing file
   // is logged and the title opens instead.
   if (g_config.szFreeStage.empty()) return true;
+  std::string newest;
+  if (ResolveNewestRevision(&newest, g_config.szFreeStage, "stg4", [](const std::string& p) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(ResolvePath(p), ec);
+      }))
+    g_config.szFreeStage = newest;
   return StartFreeStage(g_config.szFreeStage);
 }
 

@@ -1,7 +1,6 @@
 // The window procedure of the main window: the close sequence, activation,
 // keys, and the services the game thread asks for.
 #include "base/config.h"
-#include "base/frame_hooks.h"
 #include "app/game.h"
 #include "base/frame_hooks.h"
 #include "base/host.h"

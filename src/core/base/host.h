@@ -7,6 +7,13 @@
 
 namespace k4 {
 
+// Where the window stands: position and size in screen pixels, and whether
+// it is maximised or minimised.
+struct cWindowBox {
+  int nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;
+  bool bMaximized = false, bMinimized = false;
+};
+
 class cHost {
  public:
   virtual ~cHost() = default;
@@ -25,6 +32,13 @@ class cHost {
   // Tells the editor that started us for test play (dwData 1 started, 0 ended).
   virtual void NotifyEditor(uint32_t /*dwData*/, uint32_t /*value*/) {}
   virtual bool IsHeadless() { return true; }
+  // Bits per pixel of the screen the window is on (true colour counts as 32).
+  virtual int DesktopBpp() { return 32; }
+  // The window's placement in screen coordinates; false when there is no window.
+  virtual bool GetWindowPlacement(cWindowBox& /*box*/) { return false; }
+  virtual void SetWindowPlacement(const cWindowBox& /*box*/, bool /*resize*/) {}
+  // The part of the desktop windows may use (all screens together); false when unknown.
+  virtual bool DesktopArea(int& /*x*/, int& /*y*/, int& /*w*/, int& /*h*/) { return false; }
 };
 
 cHost& Host();

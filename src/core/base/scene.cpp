@@ -187,6 +187,8 @@ void RequestMenuMusic(int slot) {
   SendMessage(WM_GAME_BGM, static_cast<uintptr_t>(slot), 0);
 }
 
+void ForgetMenuMusic() { g_nMusicPlaying = 0; }
+
 void ResetSceneManager() {
   DestroyAllScenes();
   g_SceneManager = cSceneManager{};

@@ -87,6 +87,8 @@ void ResetSceneManager();
 // The music slot of a menu scene is requested only when its number is 0 or
 // differs from the one remembered as playing.
 void RequestMenuMusic(int slot);
+// Forgets which menu music plays, so that the next menu asks for its music again.
+void ForgetMenuMusic();
 // Music number of a menu slot (installed once the System settings exist).
 extern std::function<int(int slot)> g_pfnMenuMusicNumber;
 // Reads the first player's input for a menu with the given edge-triggered buttons.

@@ -32,8 +32,11 @@ class cOptionSettings : public cRecordOf<cOptionSettings> {
 
 extern cOptionSettings g_optionSettings;
 
-// Start-up: reads the file over the defaults; a missing file keeps them, silently.
+// Start-up: reads the file; a missing or damaged file keeps the defaults,
+// silently. Values outside their ranges are put back in range (and logged).
 bool LoadOptions(const char* path);
+// Puts out-of-range values back in their ranges; true when one was out.
+bool ClampOptionSettings(cOptionSettings& options);
 // Written each time the options scene is left; a failure is not reported.
 bool SaveOptions(const char* path);
 // Buffer volume of a volume level in hundredths of a decibel (level kept within 0-10).

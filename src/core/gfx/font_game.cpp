@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "gfx/surface_table.h"
 #include "gfx/dd.h"
+#include "gfx/gfx_glue.h"
 #include "data/system_settings.h"
 
 namespace k4 {
@@ -69,6 +70,7 @@ void ReleaseGameFonts() {
 
 void InstallFpsTextDrawer() {
   g_frameHooks.drawFpsText = [](const char* text, int x, int y, bool smallFont) {
+    if (!GfxPresenting()) return;  // nobody sees the frames
     Font& f = smallFont ? SmallFont() : MediumFont();
     if (f.IsReady()) f.Draw(DDBackBuffer(), x, y, text);
   };

@@ -24,6 +24,7 @@ struct cOverrides {
 cOverrides g_over;
 std::multimap<long long, std::string> g_shots;
 bool g_bShotKey = false;
+bool g_bPresenting = true;
 int g_nShotNumber = 0;
 
 void UpdateCapture() { GfxSetCaptureFrames(!g_shots.empty() || g_bShotKey); }
@@ -69,7 +70,10 @@ bool GfxSetTransparentColor(bool bExplicit, unsigned char r, unsigned char g, un
 bool GfxLoadStartupSurfaces() { return DDLoadSurfaces(g_aSurface.data(), SurfaceGroup(eSurfaceGroup::Startup)); }
 
 void GfxInstallFrameHooks() {
-  g_frameHooks.present = [](int nFrameRate) { return DDPresent(nFrameRate); };
+  g_frameHooks.present = [](int nFrameRate) {
+    if (!g_bPresenting && g_shots.empty() && !g_bShotKey) return true;
+    return DDPresent(nFrameRate);
+  };
   g_frameHooks.fadeDraw = [](bool /*fadeIn*/, double theta, bool first, const cFadeArgs& a) {
     auto* work = a.palette ? static_cast<PALETTEENTRY*>(a.palette) : g_aWorkPalette;
     auto* src = a.target ? static_cast<const PALETTEENTRY*>(a.target) : g_aPalette;
@@ -114,6 +118,12 @@ void GfxApplyCommandLineOverrides() {
   if (g_over.nWindowMode >= 0) g_config.nWindowMode = g_over.nWindowMode;
   if (g_over.nBpp >= 0) g_config.nBpp = g_over.nBpp;
 }
+
+void GfxSetPresenting(bool on) { g_bPresenting = on; }
+bool GfxPresenting() { return g_bPresenting; }
+
+int GfxCommandLineBackEnd() { return g_over.nDirect3D; }
+void GfxChooseBackEnd(bool accelerated) { g_over.nDirect3D = accelerated ? 1 : 0; }
 
 void GfxAddScreenshot(long long frame, const std::string& utf8Path) {
   g_shots.emplace(frame, utf8Path);

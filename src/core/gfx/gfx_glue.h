@@ -19,6 +19,11 @@ bool GfxLoadStartupSurfaces();
 // Installs g_frameHooks.present/fadeDraw/lostSurfaceCheck/clearToColor16 (done by GfxStartGraphics).
 void GfxInstallFrameHooks();
 
+// Off: frames are composed but not presented, unless a screenshot wants the frame
+// (runs without a picture, --no-draw, where nobody looks at the frames).
+void GfxSetPresenting(bool on);
+bool GfxPresenting();
+
 // Main thread, after the start-up steps and before the game thread starts:
 // hands the display to the thread that draws.
 void GfxDetachThread();
@@ -29,6 +34,9 @@ void GfxDetachThread();
 int GfxParseOption(int argc, char** argv, int i);
 // Puts the switches into g_config (after the configuration was read).
 void GfxApplyCommandLineOverrides();
+// The back end chosen on the command line: 1 accelerated, 0 software, -1 none chosen.
+int GfxCommandLineBackEnd();
+void GfxChooseBackEnd(bool accelerated);
 
 // Screenshots: PNG of the frame as presented.
 void GfxAddScreenshot(long long frame, const std::string& utf8Path);

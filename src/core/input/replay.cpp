@@ -100,6 +100,22 @@ bool ReplayNextFrame(cReplayLog& log, uint16_t& dirFlags, uint16_t& buttons) {
   return true;
 }
 
+namespace {
+int64_t StreamFramesLeft(const cGuardedVector<int16_t>& values, const cGuardedVector<int32_t>& runs, int run,
+                         int consumed) {
+  const size_t n = std::min(values.raw().size(), runs.raw().size());
+  if (run < 0 || static_cast<size_t>(run) >= n) return 0;
+  int64_t left = 0;
+  for (size_t i = static_cast<size_t>(run); i < n; ++i) left += runs.raw()[i] < 1 ? 1 : runs.raw()[i];
+  return std::max<int64_t>(0, left - consumed);
+}
+}  // namespace
+
+int64_t ReplayFramesLeft(const cReplayLog& log) {
+  return std::min(StreamFramesLeft(log.vDirValues, log.vDirRuns, log.nDirRun, log.nDirFrames),
+                  StreamFramesLeft(log.vButtonValues, log.vButtonRuns, log.nButtonRun, log.nButtonFrames));
+}
+
 int64_t ReplayStreamFrames(const cReplayLog& log, bool buttons) {
   const auto& values = buttons ? log.vButtonValues.raw() : log.vDirValues.raw();
   const auto& runs = buttons ? log.vButtonRuns.raw() : log.vDirRuns.raw();

@@ -36,6 +36,8 @@ void ReplayRewind(cReplayLog& log);
 bool ReplayNextFrame(cReplayLog& log, uint16_t& dirFlags, uint16_t& buttons);
 // Frames of a stream (sum of its run lengths; runs below 1 count as 1, as they play).
 int64_t ReplayStreamFrames(const cReplayLog& log, bool buttons);
+// Frames not yet played from the playback position (the shorter stream counts).
+int64_t ReplayFramesLeft(const cReplayLog& log);
 // Empties the streams (the seed stays).
 void ReplayClearStreams(cReplayLog& log);
 

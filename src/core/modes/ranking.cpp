@@ -23,6 +23,7 @@
 #include "stage/clear.h"
 #include "stage/stage.h"
 #include "stage/stage_hud.h"
+#include "ui/name_entry.h"
 
 namespace k4 {
 
@@ -123,7 +124,10 @@ void RankingDisplay(cStage& s) {
       const int row = s.rankingResult.InRange(genre) ? s.rankingResult[genre] : -1;
       DrawRanking(DDBackBuffer(), kStageRankX, kStageRankY, genre, row);
       if (g_frameHooks.present) g_frameHooks.present(g_SceneManager.nFrameRate);
-      if (done) break;
+      // The display's frames count as frames of the run, so that a run limited
+      // to a number of frames (--frames) ends here too.
+      ++g_SceneManager.nFrameCount;
+      if (done || (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames)) break;
     }
     return 0;
   };
@@ -262,6 +266,15 @@ void RegisterRanking(cStage& s) {
 }
 
 void InstallRankings() {
+  // The dialog runs on the main thread, which owns the window; the game thread waits for it.
+  SetServiceHandler(WM_GAME_NAMEENTRY, [](uintptr_t wParam, intptr_t) -> intptr_t {
+    auto* name = reinterpret_cast<std::string*>(wParam);
+    return name && ui::RunNameEntry(*name) ? 1 : 0;
+  });
+  g_pfnRankingNameEntry = [](std::string& name) {
+    if (!ui::CanRunModal()) return false;
+    return SendMessage(WM_GAME_NAMEENTRY, reinterpret_cast<uintptr_t>(&name)) != 0;
+  };
   g_clearServices.rankInsertPosition = [](int mode, const std::string& path, int genre, int value) {
     if (!RankingFolder(mode)) return -1;
     EnsureRankingLoaded(mode, path);

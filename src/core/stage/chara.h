@@ -252,11 +252,15 @@ class cChara : public cObject {
   // --- drawing ---------------------------------------------------------------------------
   int drawPattern = 0;         // pattern last drawn (kept when the animation has finished)
   int carrySign = 0;           // blink counter of the carried item's sign (0..96)
+  int carrySignShown = 0;      // the sign is drawn in this pass
 
   // --- overlays ----------------------------------------------------------------------------
   // The gauge over the chara: value drawn, the value the change started from and
   // the frames into the 60-frame change (target -1: not drawn yet).
-  struct cGaugeAnime { int target = -1, from = 0, step = 0; };
+  struct cGaugeAnime {
+    int target = -1, from = 0, step = 0;
+    int shown = 0, visible = 0;  // value and visibility of this pass's picture
+  };
   cGaugeAnime hpGaugeAnime, spGaugeAnime;
 };
 

@@ -326,7 +326,7 @@ void ClearPhaseFrame(cStage& s) {
   }
   // 4. The stage and the registration prompt.
   s.DrawStage();
-  if (!autoAdvance && !s.registered && AnyReached(s) && ManualRanking() && sm.bRankingOn) DrawRankingPrompt();
+  if (!autoAdvance && !s.registered && AnyReached(s) && ManualRanking()) DrawRankingPrompt();
   // 5. The banner sliding together.
   if (s.data.bClearBanner) {
     const int b = s.clearCount;

@@ -86,7 +86,7 @@ cCellPicture AnimatedCell(cStage& s, int anime, int defaultSheet) {
   if (!b) return {};
   int sheet = b->sheetNumber, kind = b->sheetKind;
   if (sheet == 0 && kind == 0) sheet = defaultSheet;
-  return SheetCell(s, sheet, kind, AnimePattern(*b, s.draw.frame));
+  return SheetCell(s, sheet, kind, AnimePattern(*b, s.draw.shownFrame));
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
-// The drawing pass of a stage, step by step in its fixed order (stage_draw.h).
+// One pass of a stage's picture (stage_draw.h): the advance step, which moves
+// everything that changes from pass to pass, then the drawing in its fixed
+// order, which only reads, then the retire step for what has been shown for
+// the last time.
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +15,7 @@
 #include "stage/stage.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_hud.h"
+#include "stage/stage_options.h"
 
 namespace k4 {
 
@@ -115,24 +119,35 @@ void DrawBlocks(cStage& s, int layer) {
 
 // ---------------------------------------------------------------- charas
 
-// The picture of the chara at this pass (steps the animation when the counters advance).
-cCellPicture CharaPicture(cStage& s, cChara& c, bool step) {
-  int pattern = 0, sheet = 0, kind = 0;
-  // An animation overlay started by a command is drawn instead of the basic
-  // animation (its player is stepped by the flows); the basic one keeps going.
+// The chara's animation at this pass: one step when the counters advance; the
+// pattern to draw is kept in drawPattern (it stays when the animation has finished).
+// An animation overlay started by a command is drawn instead of the basic
+// animation (its player is stepped by the flows); the basic one keeps going.
+void StepCharaAnime(cChara& c, bool step) {
   int overlayAnime = 0, overlayPattern = 0;
   const bool fromOverlay =
       g_flowBridge.overlayPattern && g_flowBridge.overlayPattern(c, overlayAnime, overlayPattern);
   if (fromOverlay) {
     if (step) c.anime.Step();
+    return;
+  }
+  const int32_t v = step ? c.anime.Step() : c.anime.Current();
+  if (v >= 0) c.drawPattern = v;
+}
+
+// The picture of the chara at this pass (its animation as the advance step left it).
+cCellPicture CharaPicture(cStage& s, cChara& c) {
+  int pattern = 0, sheet = 0, kind = 0;
+  int overlayAnime = 0, overlayPattern = 0;
+  const bool fromOverlay =
+      g_flowBridge.overlayPattern && g_flowBridge.overlayPattern(c, overlayAnime, overlayPattern);
+  if (fromOverlay) {
     pattern = std::max(0, overlayPattern);
     if (g_db.vAnimes.InRange(overlayAnime)) {
       sheet = g_db.vAnimes[overlayAnime].nSheet;
       kind = g_db.vAnimes[overlayAnime].nSheetKind;
     }
   } else {
-    int32_t v = step ? c.anime.Step() : c.anime.Current();
-    if (v >= 0) c.drawPattern = v;
     pattern = c.drawPattern;
     const int set = c.def.nAnimeSet;
     if (set > 0 && g_db.vAnimeSets.InRange(set)) {
@@ -211,43 +226,66 @@ void DrawMark(cStage& s, const cChara& c) {
 // The death animation: the last picture, shown 4 frames and hidden 4 frames.
 void DrawDeath(cStage& s, cChara& c) {
   if ((c.deathFrames / 4) % 2 != 0) return;
-  const cCellPicture p = CharaPicture(s, c, false);
+  const cCellPicture p = CharaPicture(s, c);
   if (p.Valid()) DrawPicture(s, c, p, false);
 }
 
-void DrawHero(cStage& s, cHero& h, const cDrawPassArgs& a) {
-  DrawnRect(s, h);
+void DrawHero(cStage& s, cHero& h) {
   if (h.dying) {
     DrawDeath(s, h);
-    if (a.advanceCounters && DeathPlayedOut(h)) h.deathDone = 1;  // the stage runs the life rule
     return;
   }
-  const cCellPicture p = CharaPicture(s, h, a.advanceCounters);
+  const cCellPicture p = CharaPicture(s, h);
   if (!h.transparent && p.Valid()) DrawPicture(s, h, p, true);
   HudDrawCharaGauges(s, h);
 }
 
-// Returns true when the chara's death has played out (it leaves the list).
-bool DrawChara(cStage& s, cStageChara& c, const cDrawPassArgs& a) {
-  DrawnRect(s, c);
+void DrawChara(cStage& s, cStageChara& c) {
   if (c.dying) {
     DrawDeath(s, c);
-    return a.advanceCounters && DeathPlayedOut(c);
+    return;
   }
-  if (!c.active) return false;
-  const cCellPicture p = CharaPicture(s, c, a.advanceCounters);
+  if (!c.active) return;
   if (c.transparent) {
     HudDrawCharaGauges(s, c);
-    return false;
+    return;
   }
+  const cCellPicture p = CharaPicture(s, c);
   if (p.Valid()) DrawPicture(s, c, p, true);
   if (c.def.bMark) DrawMark(s, c);
   HudDrawCharaGauges(s, c);
+  if (c.CarriedItem() && c.carrySignShown) DrawItemSign(s, c);
+}
+
+// The advance part of the hero and of a chara (steps 6 and 7 of the picture).
+void AdvanceHero(cStage& s, cHero& h, const cDrawPassArgs& a) {
+  DrawnRect(s, h);
+  if (h.dying) {
+    StepCharaAnime(h, false);
+    if (a.advanceCounters && DeathPlayedOut(h)) h.deathDone = 1;  // the stage runs the life rule
+    return;
+  }
+  StepCharaAnime(h, a.advanceCounters);
+  if (!h.transparent && g_stageAdvanceHooks.charaEffect) g_stageAdvanceHooks.charaEffect(s, h, a);
+  HudAdvanceCharaGauges(s, h);
+}
+
+void AdvanceChara(cStage& s, cStageChara& c, const cDrawPassArgs& a) {
+  DrawnRect(s, c);
+  if (c.dying) {
+    StepCharaAnime(c, false);
+    return;
+  }
+  if (!c.active) return;
+  StepCharaAnime(c, a.advanceCounters);
+  HudAdvanceCharaGauges(s, c);
+  if (c.transparent) return;
   if (c.CarriedItem()) {
-    if (++c.carrySign >= 64) DrawItemSign(s, c);
+    // The sign blinks on for 33 of every 96 passes.
+    c.carrySignShown = ++c.carrySign >= 64;
     if (c.carrySign >= 96) c.carrySign = 0;
   }
-  return false;
+  if (g_stageAdvanceHooks.charaEffect) g_stageAdvanceHooks.charaEffect(s, c, a);
 }
 
 // A chara whose death has played out: out of its carrier, riders, force list and the list.
@@ -318,6 +356,65 @@ bool OwnPicturesLost(cStage& s) {
 
 // ---------------------------------------------------------------- the pass
 
+namespace {
+bool StageHidden(const cStage& s) { return s.phase == PHASE_PAUSE && g_systemSettings.bHideStageOnPause; }
+
+// Step 7's order, layer by layer when the stage has layers (else one layer 0):
+// the hero of the layer, then items(z, layersOn), then its charas in list
+// order, then shots(z, layersOn).
+template <class HeroF, class ItemsF, class CharaF, class ShotsF>
+void ForEachInLayerOrder(cStage& s, HeroF hero, ItemsF items, CharaF chara, ShotsF shots) {
+  const bool layersOn = s.data.bLayers != 0;
+  const int layers = layersOn ? 8 : 1;
+  for (int z = 0; z < layers; ++z) {
+    cHero& h = s.Hero();
+    if (!layersOn || std::min(h.layer, 7) == z) hero(h);
+    items(z, layersOn);
+    for (auto& up : s.charas) {
+      cStageChara& c = *up;
+      if (c.removed || (layersOn && std::clamp(c.layer, 0, 7) != z)) continue;
+      chara(c);
+    }
+    shots(z, layersOn);
+  }
+}
+}  // namespace
+
+cStageAdvanceHooks g_stageAdvanceHooks;
+
+void AdvanceStagePass(cStage& s, const cDrawPassArgs& a) {
+  cStageDrawState& d = s.draw;
+  d.args = a;
+  d.shownFrame = d.frame;
+  if (s.heroes.empty()) return;
+  // 3.
+  if (a.advanceCounters) AdvanceBackgrounds(s);
+  if (!StageHidden(s)) {
+    // 6, 7.
+    if (g_stageAdvanceHooks.pictures) g_stageAdvanceHooks.pictures(s, a);
+    ForEachInLayerOrder(
+        s, [&](cHero& h) { AdvanceHero(s, h, a); },
+        [&](int z, bool layersOn) {
+          if (g_stageAdvanceHooks.items) g_stageAdvanceHooks.items(s, z, layersOn, a);
+        },
+        [&](cStageChara& c) { AdvanceChara(s, c, a); },
+        [&](int z, bool layersOn) {
+          if (g_stageAdvanceHooks.shots) g_stageAdvanceHooks.shots(s, z, layersOn, a);
+        });
+    // 11 to 17.
+    if (g_stageAdvanceHooks.effects) g_stageAdvanceHooks.effects(s, a);
+    HudAdvanceMessages(s);
+    if (g_stageAdvanceHooks.screenEffect) g_stageAdvanceHooks.screenEffect(s, a);
+    HudAdvanceTime(s, a.allowWarning);
+    HudStepColorAnimation(s);
+  }
+  // 18 and the hit frames.
+  HudAdvanceScreenOverlay(s, a.advanceCounters);
+  HudAdvanceHitFrames(s);
+  // The clock of the block animations: the first frame after SetStage is frame 0.
+  if (a.advanceCounters) ++d.frame;
+}
+
 void DrawStagePass(cStage& s, const cDrawPassArgs& a) {
   cStageDrawState& d = s.draw;
   d.args = a;
@@ -330,12 +427,10 @@ void DrawStagePass(cStage& s, const cDrawPassArgs& a) {
   }
   // 2.
   if (g_stageDrawHooks.screenEffectBegin) g_stageDrawHooks.screenEffectBegin(s);
-  // 3.
-  if (a.advanceCounters) AdvanceBackgrounds(s);
   // 4.
   DrawBackgrounds(s, 0);
   // 5.
-  const bool hidden = s.phase == PHASE_PAUSE && g_systemSettings.bHideStageOnPause;
+  const bool hidden = StageHidden(s);
   if (hidden) {
     DrawBackgrounds(s, 1);
   } else {
@@ -343,24 +438,15 @@ void DrawStagePass(cStage& s, const cDrawPassArgs& a) {
     if (g_stageDrawHooks.pictures) g_stageDrawHooks.pictures(s, 0);
     DrawBlocks(s, 0);
     // 7.
-    const bool layersOn = s.data.bLayers != 0;
-    const int layers = layersOn ? 8 : 1;
-    bool finished = false;
-    for (int z = 0; z < layers; ++z) {
-      cHero& h = s.Hero();
-      if (!layersOn || std::min(h.layer, 7) == z) DrawHero(s, h, a);
-      if (g_stageDrawHooks.items) g_stageDrawHooks.items(s, z, layersOn);
-      for (auto& up : s.charas) {
-        cStageChara& c = *up;
-        if (c.removed || (layersOn && std::clamp(c.layer, 0, 7) != z)) continue;
-        if (DrawChara(s, c, a)) {
-          FinishDeath(s, c);
-          finished = true;
-        }
-      }
-      if (g_stageDrawHooks.shots) g_stageDrawHooks.shots(s, z, layersOn);
-    }
-    if (finished) s.SweepRemoved();
+    ForEachInLayerOrder(
+        s, [&](cHero& h) { DrawHero(s, h); },
+        [&](int z, bool layersOn) {
+          if (g_stageDrawHooks.items) g_stageDrawHooks.items(s, z, layersOn);
+        },
+        [&](cStageChara& c) { DrawChara(s, c); },
+        [&](int z, bool layersOn) {
+          if (g_stageDrawHooks.shots) g_stageDrawHooks.shots(s, z, layersOn);
+        });
     // 8.
     DrawBlocks(s, 1);
     DrawBackgrounds(s, 1);
@@ -377,18 +463,40 @@ void DrawStagePass(cStage& s, const cDrawPassArgs& a) {
     // 14.
     HudDrawStatusWindow(s);
     // 15.
-    HudDrawTime(s, a.allowWarning);
+    HudDrawTime(s);
     // 16.
     if (a.caption) HudDrawCaption(s);
-    // 17.
-    HudStepColorAnimation(s);
   }
   // 18.
-  HudDrawScreenOverlay(s, a.advanceCounters);
+  HudDrawScreenOverlay(s);
   // The hit-box frames of the hero, over everything.
   if (!hidden) HudDrawHitFrames(s);
-  // The clock of the block animations: the first frame after SetStage is frame 0.
-  if (a.advanceCounters) ++d.frame;
+}
+
+void RetireStagePass(cStage& s, const cDrawPassArgs& a) {
+  if (s.heroes.empty() || StageHidden(s)) return;
+  // Charas whose death played out leave the list, after their last picture.
+  if (a.advanceCounters) {
+    bool finished = false;
+    ForEachInLayerOrder(
+        s, [](cHero&) {}, [](int, bool) {},
+        [&](cStageChara& c) {
+          if (c.dying && DeathPlayedOut(c)) {
+            FinishDeath(s, c);
+            finished = true;
+          }
+        },
+        [](int, bool) {});
+    if (finished) s.SweepRemoved();
+  }
+  if (g_stageAdvanceHooks.retire) g_stageAdvanceHooks.retire(s, a);
+  HudRetireMessages(s);
+}
+
+void RunStagePass(cStage& s, const cDrawPassArgs& a, bool draw) {
+  AdvanceStagePass(s, a);
+  if (draw) DrawStagePass(s, a);
+  RetireStagePass(s, a);
 }
 
 cDrawPassArgs DrawArgsForPhase(const cStage& s) {
@@ -406,8 +514,7 @@ cDrawPassArgs DrawArgsForPhase(const cStage& s) {
       bool reached = false;
       for (int i = 0; i < s.rankingResult.size(); ++i) reached = reached || s.rankingResult[i] != -1;
       const int mode = g_optionSettings.nRankingMode;
-      if (!s.data.bAutoAdvance && !s.registered && reached && (mode == 0 || mode == 1) && g_SceneManager.bRankingOn)
-        a.caption = false;
+      if (!s.data.bAutoAdvance && !s.registered && reached && (mode == 0 || mode == 1)) a.caption = false;
       break;
     }
     default:
@@ -418,8 +525,14 @@ cDrawPassArgs DrawArgsForPhase(const cStage& s) {
 
 void InstallStageDrawing() {
   g_stageHooks.drawStage = [](cStage& s) {
-    DrawStagePass(s, DrawArgsForPhase(s));
-    HudDrawPhase(s);
+    const cDrawPassArgs a = DrawArgsForPhase(s);
+    const bool draw = !g_stageOptions.bNoDraw;
+    AdvanceStagePass(s, a);
+    if (draw) {
+      DrawStagePass(s, a);
+      HudDrawPhase(s);
+    }
+    RetireStagePass(s, a);
   };
   g_stageHooks.loadSurfaces = [](cStage& s, bool fromStage) { return LoadStageSurfaces(s, fromStage); };
   // A new attempt starts without the previous one's notices, tint or scroll offsets.

@@ -114,17 +114,14 @@ void PutBackPalette(cScreenOverlay& o) {
 
 void HudStartScreenOverlay(cStage& st, const cScreenOverlayParams& p) { ScreenOverlayStart(st.hud.overlay, p); }
 
-void HudDrawScreenOverlay(cStage& st, bool advanceCounters) {
+void HudAdvanceScreenOverlay(cStage& st, bool advanceCounters) {
   cScreenOverlay& o = st.hud.overlay;
+  o.shown = 0;
   if (!o.running) return;
   const cEngineInfo& info = DDInfo();
   if (info.bAccelerated) {
-    const int A = ScreenOverlayStep(o, advanceCounters);
-    // With the virtual back buffer on, the engine sends the back buffer's draws to it,
-    // so the blend lands on the picture being built.
-    if (A < 255)
-      DDChangeColor(DDBackBuffer(), 0, 0, info.nWidth, info.nHeight, A, static_cast<uint8_t>(o.red),
-                    static_cast<uint8_t>(o.green), static_cast<uint8_t>(o.blue));
+    o.shownAlpha = ScreenOverlayStep(o, advanceCounters);
+    o.shown = 1;
     return;
   }
   if (!advanceCounters) return;
@@ -134,7 +131,23 @@ void HudDrawScreenOverlay(cStage& st, bool advanceCounters) {
     o.alpha = 255;
     return;
   }
-  const int A = ScreenOverlayStep(o, true);
+  o.shownAlpha = ScreenOverlayStep(o, true);
+  o.shown = 1;
+}
+
+void HudDrawScreenOverlay(cStage& st) {
+  cScreenOverlay& o = st.hud.overlay;
+  if (!o.shown) return;
+  const cEngineInfo& info = DDInfo();
+  const int A = o.shownAlpha;
+  if (info.bAccelerated) {
+    // With the virtual back buffer on, the engine sends the back buffer's draws to it,
+    // so the blend lands on the picture being built.
+    if (A < 255)
+      DDChangeColor(DDBackBuffer(), 0, 0, info.nWidth, info.nHeight, A, static_cast<uint8_t>(o.red),
+                    static_cast<uint8_t>(o.green), static_cast<uint8_t>(o.blue));
+    return;
+  }
   if (A >= 255) {
     PutBackPalette(o);
   } else {
@@ -169,13 +182,17 @@ struct cHitFrame {
 };
 }  // namespace
 
+void HudAdvanceHitFrames(cStage& st) {
+  if (st.heroes.size() == 0) return;
+  st.hud.shownRainbowStep = st.hud.rainbowStep;
+  if (st.draw.args.advanceCounters) st.hud.rainbowStep = (st.hud.rainbowStep + 1) % RAINBOW_STEPS;
+}
+
 void HudDrawHitFrames(cStage& st) {
   if (st.heroes.size() == 0) return;
   cHero& hero = st.Hero();
   const cStageData& d = st.data;
-  const bool advance = st.draw.args.advanceCounters;
-  const int step = st.hud.rainbowStep;
-  if (advance) st.hud.rainbowStep = (st.hud.rainbowStep + 1) % RAINBOW_STEPS;
+  const int step = st.hud.shownRainbowStep;
   const int shows[4] = {d.nHeroBoxShow, d.nHeroTouchShow, d.nHeroRect1Show, d.nHeroRect2Show};
   const int colors[4] = {d.nHeroBoxColor, d.nHeroTouchColor, d.nHeroRect1Color, d.nHeroRect2Color};
   const cRect rects[4] = {hero.Box(), hero.HitRect(HITRECT_TOUCH), hero.HitRect(HITRECT_SHOT),

@@ -155,13 +155,17 @@ void HudDrawStatusWindow(cStage& st) {
 // ---------------------------------------------------------------------------
 // Time
 
-void HudDrawTime(cStage& st, bool allowWarning) {
+void HudDrawTime(cStage& st) {
   if (st.noTimeLimit) return;
   DDSURFACEDATA* back = DDBackBuffer();
   DDSURFACEDATA* sys = Surface(SURFACE_SYSTEM);
   const int t = std::clamp(st.timeLeft, 0, 999);
   const int digits[3] = {t / 100, (t / 10) % 10, t % 10};
   for (int i = 0; i < 3; ++i) DDBltFast(back, TIME_X + 32 * i, TIME_Y, 32, 32, sys, 32 * digits[i], 160, 1);
+}
+
+void HudAdvanceTime(cStage& st, bool allowWarning) {
+  if (st.noTimeLimit) return;
   // The warning sounds once at the start of each second at or under the threshold.
   if (allowWarning && st.timeLeft > 0 && st.timeLeft <= st.data.nTimeWarning) {
     if (st.hud.timeWarnSecond != st.timeLeft) {
@@ -183,8 +187,9 @@ int GaugeAnimatedValue(int from, int to, int step) {
 }
 
 namespace {
-// Value to draw this pass; the change animation moves one frame when the game advances.
-int AnimatedGauge(cChara::cGaugeAnime& a, int value, bool advance) {
+// Value to draw this pass (kept in a.shown); the change animation moves one
+// frame when the game advances. The gauge shows while its display time runs.
+void AnimateGauge(cChara::cGaugeAnime& a, int value, int& frames, bool dying, bool advance) {
   if (a.target < 0) {
     a.target = a.from = value;
     a.step = GAUGE_ANIME_FRAMES;
@@ -193,9 +198,15 @@ int AnimatedGauge(cChara::cGaugeAnime& a, int value, bool advance) {
     a.target = value;
     a.step = 0;
   }
-  const int shown = GaugeAnimatedValue(a.from, a.target, a.step);
+  a.shown = GaugeAnimatedValue(a.from, a.target, a.step);
   if (advance && a.step < GAUGE_ANIME_FRAMES) ++a.step;
-  return shown;
+  a.visible = 0;
+  if (dying) {
+    frames = 0;
+  } else if (frames > 0) {
+    a.visible = 1;
+    if (advance) --frames;
+  }
 }
 
 void DrawSmallGauge(DDSURFACEDATA* back, int x, int y, int value, int max, bool low, int frameX) {
@@ -207,33 +218,30 @@ void DrawSmallGauge(DDSURFACEDATA* back, int x, int y, int value, int max, bool 
 }
 }  // namespace
 
-void HudDrawCharaGauges(cStage& st, cChara& c) {
+void HudAdvanceCharaGauges(cStage& st, cChara& c) {
   const bool advance = st.draw.args.advanceCounters;
-  const int hpShown = AnimatedGauge(c.hpGaugeAnime, c.hp, advance);
-  const int spShown = AnimatedGauge(c.spGaugeAnime, c.sp, advance);
-  if (c.dying) {
-    c.hpGaugeFrames = c.spGaugeFrames = 0;
-    return;
-  }
+  AnimateGauge(c.hpGaugeAnime, c.hp, c.hpGaugeFrames, c.dying != 0, advance);
+  AnimateGauge(c.spGaugeAnime, c.sp, c.spGaugeFrames, c.dying != 0, advance);
+}
+
+void HudDrawCharaGauges(cStage&, cChara& c) {
   DDSURFACEDATA* back = DDBackBuffer();
   const int cx = static_cast<int>(std::trunc(c.screenRect.left)) + static_cast<int>(c.graphicW) / 2;
   const int top = static_cast<int>(std::trunc(c.screenRect.top));
-  if (c.hpGaugeFrames > 0) {
+  if (c.hpGaugeAnime.visible) {
     const cStatusItem* item = StatusItemAt(STATUS_HP);
-    DrawSmallGauge(back, cx - 25, top - 3, hpShown, c.maxHp, item && GaugeLow(*item, c.hp, c.maxHp), 0);
-    if (advance) --c.hpGaugeFrames;
+    DrawSmallGauge(back, cx - 25, top - 3, c.hpGaugeAnime.shown, c.maxHp, item && GaugeLow(*item, c.hp, c.maxHp), 0);
   }
-  if (c.spGaugeFrames > 0) {
+  if (c.spGaugeAnime.visible) {
     const cStatusItem* item = StatusItemAt(STATUS_SP);
-    DrawSmallGauge(back, cx - 25, top - 7, spShown, c.maxSp, item && GaugeLow(*item, c.sp, c.maxSp), 64);
-    if (advance) --c.spGaugeFrames;
+    DrawSmallGauge(back, cx - 25, top - 7, c.spGaugeAnime.shown, c.maxSp, item && GaugeLow(*item, c.sp, c.maxSp), 64);
   }
 }
 
 // ---------------------------------------------------------------------------
 // Message list and notices
 
-bool cNotice::Draw(cStage& st) {
+void cNotice::Advance(cStage& st) {
   if (!placed) {
     // Centred on the hero, its bottom at the hero's drawn top; fixed from now on.
     if (st.heroes.size() > 0) {
@@ -243,22 +251,35 @@ bool cNotice::Draw(cStage& st) {
     }
     placed = 1;
   }
+  shownTop = DrawnTop();
+  if (halts || st.draw.args.advanceCounters) --left;
+  ended = left < 0;
+}
+
+void cNotice::Draw(cStage& st) {
   DDSURFACEDATA* back = DDBackBuffer();
-  const int top = DrawnTop();
   if (kind == NOTICE_EXTRA_LIFE) {
-    DDBltFast(back, x, top, 16, 16, Surface(SURFACE_STATUS), 0, 48, 1);
+    DDBltFast(back, x, shownTop, 16, 16, Surface(SURFACE_STATUS), 0, 48, 1);
   } else {
     const cCellPicture p = ItemGraphic(st, graphic, graphicKind, graphicOption);
-    if (p.Valid()) DrawCell(back, p, x, top, 16, 16, false);
+    if (p.Valid()) DrawCell(back, p, x, shownTop, 16, 16, false);
   }
-  if (halts || st.draw.args.advanceCounters) --left;
-  return left < 0;
+}
+
+void HudAdvanceMessages(cStage& st) {
+  for (auto& m : st.hud.messageList)
+    if (m) m->Advance(st);
 }
 
 void HudDrawMessages(cStage& st) {
+  for (auto& m : st.hud.messageList)
+    if (m) m->Draw(st);
+}
+
+void HudRetireMessages(cStage& st) {
   auto& list = st.hud.messageList;
   for (auto it = list.begin(); it != list.end();) {
-    if (*it && !(*it)->Draw(st)) ++it;
+    if (*it && !(*it)->ended) ++it;
     else it = list.erase(it);
   }
 }

@@ -19,6 +19,7 @@
 #include "data/system_settings.h"
 #include "stage/collision.h"
 #include "stage/flow_bridge.h"
+#include "stage/replay_check.h"
 #include "stage/stage_load.h"
 #include "stage/stage_options.h"
 #include "stage/state_log.h"
@@ -681,6 +682,7 @@ void cStage::KillHero(const char* cause) {
 }
 
 void cStage::RequestClear() {
+  if (IsReplayPlayback()) ReplayCheckAttemptEnded(*this, "clear");
   if (g_stageHooks.requestClear) g_stageHooks.requestClear(*this);
   phase = PHASE_CLEAR;
   phaseStep = 0;
@@ -690,6 +692,7 @@ void cStage::RequestClear() {
 void cStage::AfterHeroDeath() {
   cGameRecord& g = g_gameRecord;
   if (IsReplayPlayback()) {
+    if (ReplayCheckAttemptEnded(*this, "death")) return;
     ReplayRewind(g_replay.playback);
     SetStage(1, 1);
     phase = PHASE_BANNER;
@@ -871,6 +874,7 @@ void cStage::PlayStep() {
   if (IsReplayPlayback()) {
     if (!ReplayPlayFrame(g_replay.playback, in)) {
       if (g_stageHooks.commitVariables) g_stageHooks.commitVariables(*this);
+      if (ReplayCheckAttemptEnded(*this, "end")) return;
       ReplayRewind(g_replay.playback);
       SetStage(1, 1);
       phase = PHASE_BANNER;

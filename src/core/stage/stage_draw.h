@@ -1,7 +1,20 @@
 // Drawing of a stage: backgrounds, blocks, pictures, the hero, items, charas,
 // shots and effects in layer order, once per frame of every stage phase.
 //
-// The pass (draw_pass.cpp, DrawStagePass) in its order:
+// Every pass has three steps (RunStagePass):
+//   AdvanceStagePass  everything that changes from pass to pass: animation
+//                     steps, scroll offsets, blink and notice counters, gauge
+//                     animations, the time warning, the overlay's counter, the
+//                     hero's death played out. It runs whether the picture is
+//                     drawn or not (--no-draw), so the game plays the same.
+//   DrawStagePass     the picture, read from that state. Nothing the game
+//                     reads may change here: a new counter, sound or removal
+//                     goes into the advance step (g_stageAdvanceHooks for the
+//                     parts that plug in), never into the drawing.
+//   RetireStagePass   what was shown for the last time leaves: charas whose
+//                     death played out, ended notices and messages.
+//
+// The picture (draw_pass.cpp, DrawStagePass) in its order:
 //    1 reload the stage's own pictures when the display lost them
 //    2 screen effect target on                 (drawHooks.screenEffectBegin)
 //    3 background scroll offsets               4 backgrounds of layer 0
@@ -94,6 +107,7 @@ struct cStageDrawState {
   std::vector<DDSURFACEDATA> excPictures;    // chara bitmap exceptions (kind 2 sheets), by database entry
   std::vector<cBlockAnime> blockAnimes;      // by Anime database entry, built at set-up
   long long frame = 0;                       // passes that advanced the counters (block animations)
+  long long shownFrame = 0;                  // the block animations' frame in this pass's picture
   int surfacesInvalid = 0;                   // reload the own pictures at the next pass
   DDSURFACEDATA lightMask;                   // the hero's light mask (created when first needed)
   int lightMaskMode = 0;                     // the mode carved into the mask picture (0 none yet)
@@ -118,14 +132,34 @@ struct cStageDrawHooks {
 };
 extern cStageDrawHooks g_stageDrawHooks;
 
+// What those parts advance in each pass, drawn or not (the advance step calls
+// them in the picture's order; retire runs after the picture, for what ends
+// once it has been shown). Whatever the game reads belongs here, not in a draw hook.
+struct cStageAdvanceHooks {
+  std::function<void(cStage&, const cDrawPassArgs&)> pictures;                   // picture command displays
+  std::function<void(cStage&, int z, bool layersOn, const cDrawPassArgs&)> items;  // items of layer z
+  std::function<void(cStage&, int z, bool layersOn, const cDrawPassArgs&)> shots;  // shots of layer z
+  std::function<void(cStage&, const cDrawPassArgs&)> effects;                    // the effect list
+  std::function<void(cStage&, const cDrawPassArgs&)> screenEffect;               // the running screen effect
+  std::function<void(cStage&, cChara&, const cDrawPassArgs&)> charaEffect;       // a chara's chara effect
+  std::function<void(cStage&, const cDrawPassArgs&)> retire;                     // after the picture
+};
+extern cStageAdvanceHooks g_stageAdvanceHooks;
+
 // Sets g_stageHooks.drawStage (the pass with the phase's arguments),
 // loadSurfaces, resetDrawing and releaseSurfaces.
 void InstallStageDrawing();
 
 // The arguments the current phase passes.
 cDrawPassArgs DrawArgsForPhase(const cStage& s);
-// One drawing pass into the back buffer.
+// One whole pass: advance, the picture when draw is set, retire.
+void RunStagePass(cStage& s, const cDrawPassArgs& args, bool draw = true);
+// The advance step of a pass (see above).
+void AdvanceStagePass(cStage& s, const cDrawPassArgs& args);
+// The picture of a pass into the back buffer, from the state the advance step left.
 void DrawStagePass(cStage& s, const cDrawPassArgs& args);
+// After the picture: what was shown for the last time leaves.
+void RetireStagePass(cStage& s, const cDrawPassArgs& args);
 
 // Stage set-up: the stage surfaces of the numbered table (the whole group when
 // entered from another scene, else only the backgrounds 55-62, whose files are

@@ -5,8 +5,13 @@
 //   hero (step 6) and each chara (step 7): HudDrawCharaGauges
 //   step 12: HudDrawMessages        step 14: HudDrawStatusWindow
 //   step 15: HudDrawTime            step 16: HudDrawCaption
-//   step 17: HudStepColorAnimation  step 18: HudDrawScreenOverlay
+//   step 18: HudDrawScreenOverlay
 //   then HudDrawHitFrames and, after the pass, HudDrawPhase.
+// The Draw functions only draw. What changes from pass to pass (gauge
+// animations, notice counters, the time warning, the colour animation, the
+// overlay's counter, the rainbow of the hit frames) moves in the HudAdvance
+// functions, which the stage's advance step calls whether the picture is drawn
+// or not; entries whose last picture was drawn leave in HudRetireMessages.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -53,6 +58,8 @@ struct cScreenOverlay {
   int startAlpha = 255;        // A0 of a restore fade
   int mode = OVERLAY_NORMAL;
   int paletteTouched = 0;      // the display palette carries a blend (8-bit software back end)
+  int shown = 0;               // this pass draws the overlay, with alpha shownAlpha
+  int shownAlpha = 255;
 };
 
 // Alpha of the overlay for the current counter (no state change).
@@ -64,11 +71,16 @@ void ScreenOverlayStart(cScreenOverlay& o, const cScreenOverlayParams& p);
 int ScreenOverlayStep(cScreenOverlay& o, bool advance);
 
 // An entry of the stage's message list (message windows, game-wait entries,
-// notices). Draw returns true when the entry has ended and is removed.
+// notices). Advance runs once per pass, drawn or not, and counts the entry's
+// frames; it sets `ended` when this pass's picture is the entry's last. Draw
+// draws the entry as Advance left it and changes nothing of the game. Ended
+// entries leave the list after the picture (HudRetireMessages).
 struct cStageMessage {
   int kind = 0;                // 0 message window, 1 game wait, 2 pick-up notice, 3 extra-life notice
+  bool ended = false;
   virtual ~cStageMessage() = default;
-  virtual bool Draw(cStage& st) = 0;
+  virtual void Advance(cStage& st) = 0;
+  virtual void Draw(cStage& st) = 0;
 };
 
 enum eNoticeKind : int { NOTICE_PICKUP = 2, NOTICE_EXTRA_LIFE = 3 };
@@ -81,7 +93,9 @@ struct cNotice : cStageMessage {
   int placed = 0;              // screen position fixed at the first drawing
   int x = 0, y = 0;            // left and top at the first drawing
   int graphic = 0, graphicKind = 0, graphicOption = 0;  // the item's graphic (kind 2)
-  bool Draw(cStage& st) override;
+  int shownTop = 0;            // top of the picture of this pass
+  void Advance(cStage& st) override;
+  void Draw(cStage& st) override;
   // Top of the picture for the current frame (placed notices).
   int DrawnTop() const { return y - (NOTICE_FRAMES - left) / 4; }
 };
@@ -92,6 +106,7 @@ struct cStageHudState {
   cScreenOverlay overlay;
   int timeWarnSecond = -1;     // the second whose warning sound has played
   int rainbowStep = 0;         // 0..31
+  int shownRainbowStep = 0;    // the step the hit frames of this pass are drawn in
 };
 
 // --- pieces the overlays are made of (also read by tests) -----------------------
@@ -150,14 +165,28 @@ void DrawMenuCursorPicture(DDSURFACEDATA* dst, int x, int y, int kind);
 // The colour animation's colours for the accelerated back end (group 1..9, ARGB); 0 for others.
 uint32_t HudAnimatedColor(const cStage& st, int group);
 
-// --- called by the drawing pass ------------------------------------------------
+// --- called by the advance step (every pass, drawn or not) ----------------------
+// The gauges' change animation and display time (the value and visibility drawn this pass).
+void HudAdvanceCharaGauges(cStage& st, cChara& c);
+// Places new notices and counts every entry's frames.
+void HudAdvanceMessages(cStage& st);
+// The time warning sound, at the start of each second at or under the threshold.
+void HudAdvanceTime(cStage& st, bool allowWarning);
+void HudStepColorAnimation(cStage& st);
+// The overlay's counter; decides what HudDrawScreenOverlay draws.
+void HudAdvanceScreenOverlay(cStage& st, bool advanceCounters);
+// The rainbow colour of the hit frames.
+void HudAdvanceHitFrames(cStage& st);
+// After the picture: entries whose last picture it was leave the list.
+void HudRetireMessages(cStage& st);
+
+// --- called by the drawing pass (drawing only) ----------------------------------
 void HudDrawCharaGauges(cStage& st, cChara& c);
 void HudDrawMessages(cStage& st);
 void HudDrawStatusWindow(cStage& st);
-void HudDrawTime(cStage& st, bool allowWarning);
+void HudDrawTime(cStage& st);
 void HudDrawCaption(cStage& st);
-void HudStepColorAnimation(cStage& st);
-void HudDrawScreenOverlay(cStage& st, bool advanceCounters);
+void HudDrawScreenOverlay(cStage& st);
 void HudDrawHitFrames(cStage& st);
 void HudDrawPhase(cStage& st);
 

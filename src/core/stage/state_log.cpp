@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/scene.h"
 #include "data/game_record.h"
+#include "stage/replay_check.h"
 #include "stage/stage.h"
 #include "stage/stage_options.h"
 
@@ -176,6 +177,8 @@ void StateLogFinish() {
   const cGameRecord& g = g_gameRecord;
   std::string o = StrPrintf("{\"end\":true,\"frames\":%lld,\"stageFrames\":%lld,\"scene\":%d,\"lives\":%d,\"score\":%d",
                             g_SceneManager.nFrameCount, s_lines, g_SceneManager.nScene, g.nLives, g.nStageScore);
+  const std::string check = ReplayCheckFields();
+  if (!check.empty()) o += "," + check;
   o += "}\n";
   std::fwrite(o.data(), 1, o.size(), s_file);
   std::fclose(s_file);

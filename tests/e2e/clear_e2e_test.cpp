@@ -1,0 +1,173 @@
+// End to end: stage clears played headless on a copy of the demo project.
+// A free stage from the command line waits on its result screen and is played
+// again after the confirm button; challenge 1 started from the title goes from
+// its first part to the second, is cleared, registers its result in the
+// challenge ranking (F3, ranking mode 0, the last name) and returns to the
+// challenge list; the ranking file read back by the data tool holds the result.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BinDir() {
+  const char* e = std::getenv("K4_BIN_DIR");
+  return e && *e ? fs::path(e) : fs::path(K4_TEST_BIN_DIR);
+}
+fs::path SourceDir() {
+  const char* e = std::getenv("K4_SOURCE_DIR");
+  return e && *e ? fs::path(e) : fs::path(K4_TEST_SOURCE_DIR);
+}
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+int RunQuiet(const std::string& cmd) {
+  int r = std::system((cmd + " > /dev/null 2>&1").c_str());
+  return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
+}
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+long Num(const std::string& line, const std::string& key) {
+  size_t at = line.find("\"" + key + "\":");
+  return at == std::string::npos ? -99 : std::strtol(line.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+struct cLine {
+  int scene = -1, phase = -1, playFrame = -1;
+  std::string event;
+};
+
+class ClearEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("k4_clear_e2e_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    project_ = dir_ / "project";
+    std::error_code ec;
+    fs::copy(BinDir() / "demo_project", project_, fs::copy_options::recursive, ec);
+    ASSERT_TRUE(!ec && fs::exists(project_ / "data" / "stg4" / "c01-2.stg4_001"))
+        << "no demo project in " << BinDir() / "demo_project";
+    fs::remove_all(project_ / "user_data", ec);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  std::vector<cLine> Play(const std::string& script, int frames, const std::string& stage) {
+    fs::path input = dir_ / "input.txt", log = dir_ / "log.jsonl";
+    std::ofstream(input) << script;
+    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " + Quote(BinDir() / "kestrel4") +
+                      " --headless --software --seed 1 --input " + Quote(input) + " --state-log " + Quote(log) +
+                      " --frames " + std::to_string(frames) + " --project " + Quote(project_) + " " + stage;
+    std::vector<cLine> out;
+    if (RunQuiet(cmd) != 0) {
+      ADD_FAILURE() << "the player failed: " << cmd;
+      return out;
+    }
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.find("\"end\":true") != std::string::npos) continue;
+      cLine l;
+      l.scene = static_cast<int>(Num(line, "scene"));
+      l.phase = static_cast<int>(Num(line, "phase"));
+      l.playFrame = static_cast<int>(Num(line, "playFrame"));
+      size_t ev = line.find("\"event\":\"");
+      if (ev != std::string::npos) l.event = line.substr(ev + 9, line.find('"', ev + 9) - ev - 9);
+      out.push_back(l);
+    }
+    return out;
+  }
+  // Index of the first line at or after from whose event contains text (size() when none).
+  static size_t Find(const std::vector<cLine>& log, const std::string& text, size_t from = 0) {
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i].event.find(text) != std::string::npos) return i;
+    return log.size();
+  }
+  fs::path dir_, project_;
+};
+
+TEST_F(ClearEndToEnd, FreeStageWaitsOnItsResultsAndIsPlayedAgain) {
+  std::string script = ReadAll(SourceDir() / "demo" / "play" / "stage1.txt");
+  script += "\n120 0 0\n1 0 1\n200 0 0\n";
+  std::vector<cLine> log = Play(script, 900, "data/stg4/stage1.stg4_001");
+  ASSERT_FALSE(log.empty());
+  const size_t clear = Find(log, "Totals");
+  ASSERT_LT(clear, log.size()) << "the stage was not cleared";
+  EXPECT_EQ(log[clear].phase, 4);
+  // Without auto-advance the clear phase lasts until the confirm button: the
+  // 120 frames of the script and more.
+  size_t leave = clear;
+  while (leave < log.size() && log[leave].phase == 4) ++leave;
+  ASSERT_LT(leave, log.size()) << "the clear phase never ended";
+  EXPECT_GE(leave - clear, 100u);
+  EXPECT_EQ(log[leave].phase, 7);
+  // The same stage again, from its start, in the same scene.
+  size_t again = leave;
+  while (again < log.size() && log[again].phase != 2) ++again;
+  ASSERT_LT(again, log.size()) << "the stage was not played again";
+  EXPECT_EQ(log[again].scene, 4);
+  EXPECT_LE(log[again].playFrame, 1);
+  EXPECT_EQ(Find(log, "Ranking"), log.size()) << "a command-line run without rankings registered nothing";
+}
+
+TEST_F(ClearEndToEnd, ChallengeFromTheTitleChainsItsPartsAndRegistersTheRanking) {
+  const std::string script = ReadAll(SourceDir() / "demo" / "play" / "challenge1.txt");
+  std::vector<cLine> log = Play(script, 900, "");
+  ASSERT_FALSE(log.empty());
+  // Part 1: cleared, leaves by itself (banner and auto-advance) about 50 frames later.
+  const size_t first = Find(log, "Totals");
+  ASSERT_LT(first, log.size());
+  size_t leave = first;
+  while (leave < log.size() && log[leave].phase == 4) ++leave;
+  ASSERT_LT(leave, log.size());
+  EXPECT_NEAR(static_cast<double>(leave - first), 51.0, 2.0);
+  EXPECT_EQ(Find(log, "Ranking", first), Find(log, "Ranking")) << "part 1 leads on: nothing is ranked";
+  // Part 2 is played in the same stage scene, then cleared and registered.
+  size_t second = Find(log, "Totals", first + 1);
+  ASSERT_LT(second, log.size()) << "part 2 was not played to its clear";
+  for (size_t i = leave; i < second; ++i) ASSERT_EQ(log[i].scene, 4);
+  const std::string& totals = log[second].event;
+  const size_t at = totals.find("clearTime ");
+  ASSERT_NE(at, std::string::npos);
+  const long clearTime = std::strtol(totals.c_str() + at + 10, nullptr, 10);
+  EXPECT_GT(clearTime, 0);
+  const size_t ranked = Find(log, "Ranking 2 0", second);
+  ASSERT_LT(ranked, log.size()) << "no ranking registered";
+  // Then the challenge list.
+  EXPECT_EQ(log.back().scene, 3);
+
+  // The ranking file, read back by the data tool.
+  const fs::path rkg = project_ / "user_data" / "challenge" / "c01.rkg";
+  ASSERT_TRUE(fs::exists(rkg));
+  const fs::path tool = BinDir() / "tools" / "kestrel4-data";
+  EXPECT_EQ(RunQuiet(Quote(tool) + " check " + Quote(rkg)), 0);
+  const fs::path json = dir_ / "c01.json";
+  ASSERT_EQ(RunQuiet(Quote(tool) + " dump " + Quote(rkg) + " -o " + Quote(json)), 0);
+  const std::string dumped = ReadAll(json);
+  // Genre 2 (clear time, lower is better) holds the run's time under the last name.
+  size_t genre = 0;
+  for (int g = 0; g < 3; ++g) genre = dumped.find("\"bHigherBetter\"", genre + 1);
+  ASSERT_NE(genre, std::string::npos);
+  EXPECT_EQ(dumped.compare(genre, 19, "\"bHigherBetter\": 0,"), 0);
+  const std::string entry = "{\"bUsed\": 1, \"nValue\": " + std::to_string(clearTime) + ", \"szName\": \"aaa\"}";
+  // It is the genre's first used entry.
+  ASSERT_NE(dumped.find(entry, genre), std::string::npos) << dumped.substr(genre, 300);
+  EXPECT_EQ(dumped.find(entry, genre) + 1, dumped.find("\"bUsed\": 1", genre)) << dumped.substr(genre, 300);
+  // The challenge counts as cleared in the challenge file.
+  EXPECT_TRUE(fs::exists(project_ / "user_data" / "challenge" / "Challenge.dat"));
+}
+
+}  // namespace
