@@ -176,6 +176,13 @@ int main(int argc, char** argv) {
         if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
       }
       g_run.szReplayFile = path;
+    } else if (a == "--pick") {
+      std::string path = next("a file");
+      if (!path.empty() && path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+      }
+      g_run.szPickFile = path;
     } else if (a == "--seed") {
       long long seed = 0;
       if (!ParseLong(next("a number"), seed) || seed > 0xFFFFFFFFLL) {

@@ -155,7 +155,7 @@ TEST_F(TitleScene, EmptySlotBuzzesAndCancelReturnsToTheMenu) {
   Frame(0, 1);
   ASSERT_EQ(cSceneTitle::STATE_SLOTLIST, scene->nState);
   EXPECT_EQ(2, g_MenuCursor.Depth());
-  for (bool used : scene->slotUsed) EXPECT_FALSE(used);
+  for (const cSlotSummary& s : scene->slots.slots) EXPECT_FALSE(s.used);
   Frame(0, 1);  // an empty slot
   EXPECT_EQ(cSceneTitle::STATE_SLOTLIST, scene->nState);
   Frame(CURSOR_DOWN);

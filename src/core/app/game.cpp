@@ -15,6 +15,7 @@
 #include "base/thread.h"
 #include "diag/system_report.h"
 #include "gfx/gfx_glue.h"
+#include "stage/state_log.h"
 
 namespace k4 {
 
@@ -138,10 +139,14 @@ uint32_t GameLoop(void* /*argument*/) {
       continue;
     }
     const long long frameNo = g_SceneManager.nFrameCount;
+    const int sceneRun = g_SceneManager.nScene;
     if (!Frame()) {
       PostMessage(WM_CLOSE);
       return 1;
     }
+    // The stage writes its own lines; every other scene gets one here.
+    if (sceneRun != SCENE_STAGE && sceneRun >= 0 && sceneRun < SCENE_COUNT)
+      StateLogSceneFrame(sceneRun, g_SceneManager.apScene[static_cast<size_t>(sceneRun)]);
     GfxScreenshotAfterFrame(frameNo);
     if (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames) {
       framesDone = true;

@@ -38,6 +38,8 @@
 #include "flow/flow_stage.h"
 #include "data/flow_records.h"
 #include "gfx/font_game.h"
+#include "modes/map_menu.h"
+#include "modes/world_map.h"
 #include "modes/challenge.h"
 #include "modes/ranking.h"
 #include "stage/clear.h"
@@ -128,6 +130,8 @@ void InitStep_InstallScenes() {
   InstallChallengeScene();
   InstallRankings();
   InstallShots();
+  InstallWorldMapScene();
+  InstallMapMenuScene();
   InstallStageItems();
   InstallFlowRuntime();
 }

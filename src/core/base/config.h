@@ -31,6 +31,7 @@ struct cRunOptions {
   std::string szEditorNotify; // local socket of the editor, "" none
   bool bTestPlay = false;     // started by the editor for test play
   std::string szReplayFile;   // --replay FILE: play this replay at start (absolute path)
+  std::string szPickFile;     // --pick FILE: the file chosen when a file dialog cannot be shown (absolute path)
 };
 extern cRunOptions g_run;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace k4 {
@@ -25,6 +26,8 @@ class cScene {
   virtual void Begin() {}       // one-time start, inside the first Update
   virtual void FadeIn() {}      // one frame of the entering fade
   virtual void Leave() {}       // one frame of the leaving fade; switches the scene when done
+  // Extra fields of this scene's state-log line (JSON members without braces, or empty).
+  virtual std::string LogFields() const { return {}; }
   int nState = -1;              // -1 before Begin has run
   int nStep = 0;
 };

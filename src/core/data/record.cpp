@@ -1,5 +1,7 @@
 #include "data/record.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -337,6 +339,12 @@ cRecordFile* OpenRecordFile(const char* path) {
   std::string host = ResolvePath(p);
   FILE* fp = std::fopen(host.c_str(), "rb");
   if (!fp) return nullptr;
+  // A folder opens for reading too, and its "size" is no size at all.
+  struct stat st {};
+  if (::fstat(::fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(fp);
+    return nullptr;
+  }
   auto* f = new cRecordFile();
   f->m_path = host;
   size_t have = 0;

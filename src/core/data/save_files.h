@@ -1,6 +1,7 @@
 // The files of the game record: the 99 story save slots and the challenge file.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "data/game_record.h"
 
@@ -13,10 +14,25 @@ inline constexpr const char* CHALLENGE_FILE = "user_data\\challenge\\Challenge.d
 // "user_data\story\StoryNN.dat" for slot 0-98 (NN = slot + 1, two digits); empty outside.
 std::string StorySlotPath(int slot);
 
-// Reads a game record file into `record` (the record keeps what it had where the
-// file has nothing). False when it cannot be opened or is damaged.
+// Reads a game record file. The record is replaced only when the whole file was
+// read; a missing or damaged file leaves it as it was. False in those cases.
 bool LoadGameRecordFile(const char* path, cGameRecord& record);
-// Writes the record; false when the file could not be written (the old one stays).
-bool SaveGameRecordFile(const char* path, cGameRecord& record);
+// Writes the record through a temporary file in the same folder that is
+// flushed to the disk and then renamed over the old file: the old file stays
+// whole until the new one is complete. False (with the reason in *error when
+// given) when the file could not be written; the old file is then unchanged.
+bool SaveGameRecordFile(const char* path, cGameRecord& record, std::string* error = nullptr);
+// The same for any bytes, on a host path; creates the missing folders.
+bool WriteFileReplacing(const std::string& hostPath, std::string_view bytes, std::string* error = nullptr);
+
+// The save time as the slot list shows it: "2024/03/05 09:07".
+std::string SaveTimeText(const cSaveTime& t);
+// The local time now, in the layout of the save time.
+cSaveTime SaveTimeNow();
+
+// Lives after a load: with infinite lives in the mode both counters 999999; a
+// save made with infinite lives in a project that no longer has them starts
+// with the mode's initial lives.
+void ApplyLivesRule(cGameRecord& g, bool infiniteLives, int initialLives);
 
 }  // namespace k4

@@ -16,6 +16,12 @@
 #include "input/input_devices.h"
 #include "gfx/color_anim.h"
 #include "modes/menu_cursor.h"
+#include "modes/story.h"
+#include "base/config.h"
+#include "data/path.h"
+#include "input/replay.h"
+#include "stage/stage_load.h"
+#include "ui/file_dialog.h"
 #include "data/save_files.h"
 #include "data/system_settings.h"
 #include "data/world_map_data.h"
@@ -23,6 +29,9 @@
 namespace k4 {
 
 namespace {
+
+// The file chosen by the last file dialog (host path).
+std::string s_szPicked;
 
 constexpr int kTitleBack = 47;    // "bmp\Title.bmp", 640 × 480
 constexpr int kTitleMenu = 48;    // "bmp\GameMode.bmp", one 32-px strip per entry
@@ -147,7 +156,7 @@ void cSceneTitle::Draw() {
     const cCursorLevel& c = g_MenuCursor.Top();
     DDBltFast(back, c.x, c.y, 32, 32, &Numbered(kSystemPic), 0, 0, 1);
   } else if (nState == STATE_SLOTLIST) {
-    DrawSlotList();
+    slots.Draw(back);
   }
 }
 
@@ -188,7 +197,7 @@ void cSceneTitle::Menu() {
       sm.nPlayMode = 1;
       sm.bRankingOn = ranking(1);
       cGameRecord& g = g_gameRecord;
-      if (!LoadGameRecordFile(CHALLENGE_FILE, g)) {
+      if (!LoadChallenge()) {
         ResetGameRecord();
         g.vChallenges.clear();
         for (int i = 0; i < std::clamp(ss.nChallengeCount, 0, 1000); ++i) g.vChallenges.push_back(cChallengeResult{});
@@ -199,15 +208,30 @@ void cSceneTitle::Menu() {
     case TITLE_FREE:
       sm.nPlayMode = 2;
       sm.bRankingOn = ranking(2);
-      // The main thread asks for the stage file and prepares the play; 0: cancelled.
-      if (SendMessage(WM_GAME_LOADSTAGE) != 0) LeaveTo(SCENE_STAGE);
-      else Draw();
+      // The main thread asks for the stage file; 0: cancelled, the title stays as it was.
+      if (SendMessage(WM_GAME_LOADSTAGE) == 0) {
+        Draw();
+        break;
+      }
+      if (!PrepareFreePlay(s_szPicked, true)) {
+        PostMessage(WM_CLOSE);
+        break;
+      }
+      LeaveTo(SCENE_STAGE);
       break;
     case TITLE_REPLAY:
       sm.nPlayMode = 3;
       sm.bRankingOn = ranking(3);
-      if (SendMessage(WM_GAME_LOADREPLAY) != 0) LeaveTo(SCENE_STAGE);
-      else Draw();
+      if (SendMessage(WM_GAME_LOADREPLAY) == 0) {
+        Draw();
+        break;
+      }
+      if (!ReplayStartPlayback(s_szPicked)) {
+        PostMessage(WM_CLOSE);
+        break;
+      }
+      sm.nScene = SCENE_TITLE;  // the stage follows the fade
+      LeaveTo(SCENE_STAGE);
       break;
     case TITLE_OPTIONS: LeaveTo(SCENE_OPTIONS); break;
     default: PostMessage(WM_CLOSE); break;
@@ -217,24 +241,17 @@ void cSceneTitle::Menu() {
 
 void cSceneTitle::OpenSlotList() {
   g_MenuCursor.Push(0);
-  slotIndex = slotScroll = 0;
-  for (int s = 0; s < STORY_SLOTS; ++s) {
-    cGameRecord r;
-    const bool used = LoadGameRecordFile(StorySlotPath(s).c_str(), r);
-    slotUsed[static_cast<size_t>(s)] = used;
-    const cSaveTime& t = r.stSaveTime;
-    slotTime[static_cast<size_t>(s)] = {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
-  }
-  g_MenuCursor.Top() = cCursorLevel{0, 0, TITLE_SLOTS_X, TITLE_SLOTS_Y};
+  slotIndex = 0;
+  slots.scroll = 0;
+  slots.Scan();
+  slots.PlaceCursor(0);
   nState = STATE_SLOTLIST;
   Draw();
 }
 
 void cSceneTitle::SlotList() {
   cInputState& in = Player1Input();
-  g_MenuCursor.DS_PlayCursor(in, 3, 0);
-  g_MenuCursor.ListMove(in, true, &slotScroll, TITLE_SLOTS_Y, 16, TITLE_SLOTS_X, TITLE_SLOT_ROWS, STORY_SLOTS, true);
-  slotIndex = g_MenuCursor.Top().row;
+  slotIndex = slots.Move(in);
   if (in.buttons & 2) {
     PostMessage(WM_GAME_PLAYSE, 2);
     g_MenuCursor.Pop(1);
@@ -243,42 +260,44 @@ void cSceneTitle::SlotList() {
     return;
   }
   if (in.buttons & 1) {
-    if (!slotUsed[static_cast<size_t>(slotIndex)]) {
-      PostMessage(WM_GAME_PLAYSE, 3);
-    } else {
+    // An empty slot, or one whose file went away or broke since the scan, is refused.
+    if (slots.Used(slotIndex) && LoadStory(slotIndex)) {
       PostMessage(WM_GAME_PLAYSE, 1);
-      if (LoadGameRecordFile(StorySlotPath(slotIndex).c_str(), g_gameRecord)) {
-        g_gameRecord.nSaveSlot = slotIndex;
-        LeaveTo(SCENE_WORLDMAP);
-      } else {
-        PostMessage(WM_GAME_PLAYSE, 3);
-      }
+      LeaveTo(SCENE_WORLDMAP);
+    } else {
+      PostMessage(WM_GAME_PLAYSE, 3);
     }
   }
   Draw();
 }
 
-void cSceneTitle::DrawSlotList() {
-  DDSURFACEDATA* back = DDBackBuffer();
-  const int x = TITLE_SLOTS_X, y = TITLE_SLOTS_Y;
-  Font& f = MediumFont();
-  DrawWindowFrame(back, x, y, 320, 16 * TITLE_SLOT_ROWS, 1, 240);
-  for (int i = 0; i < TITLE_SLOT_ROWS; ++i) {
-    const int slot = slotScroll + i;
-    if (i + 1 < TITLE_SLOT_ROWS) DDBltColor(back, x, y + 16 * i + 15, 320, 1, 240);
-    if (slot >= STORY_SLOTS) break;
-    f.DrawF(back, x + 16, y + 16 * i, "%d", slot + 1);
-    if (slotUsed[static_cast<size_t>(slot)]) {
-      const auto& t = slotTime[static_cast<size_t>(slot)];
-      f.DrawF(back, x + 64, y + 16 * i, "%04d/%02d/%02d %02d:%02d\n", t[0], t[1], t[2], t[3], t[4]);
-    }
-  }
-  const cCursorLevel& c = g_MenuCursor.Top();
-  DDBltFast(back, c.x, c.y, 16, 16, &Numbered(kSystemPic), 64, 0, 1);
+std::string cSceneTitle::LogFields() const {
+  return StrPrintf("\"state\":%d,\"cursorLevel\":%d,\"cursor\":%d,\"titleChoice\":%d", nState,
+                   g_MenuCursor.Depth() - 1, g_MenuCursor.Top().row, g_SceneManager.nTitleChoice);
 }
 
 void InstallTitleScene() {
   SetSceneFactory(SCENE_TITLE, [](int) -> cScene* { return new cSceneTitle(); });
+  // The file dialogs run on the main thread, which owns the window.
+  auto pick = [](const char* title, const char* englishTitle, const char* folder, const char* marker) {
+    ui::cFileDialogSpec spec;
+    const bool english = g_config.nEnglish != 0;
+    spec.title = english ? englishTitle : title;
+    spec.root = ResolvePath(".");
+    spec.start = ResolvePath(folder);
+    if (!IsDirectory(spec.start)) spec.start = spec.root;
+    spec.markers = {marker};
+    spec.english = english;
+    spec.headlessPick = g_run.szPickFile;
+    s_szPicked = ui::ChooseFile(spec);
+    return s_szPicked.empty() ? 0 : 1;
+  };
+  SetServiceHandler(WM_GAME_LOADSTAGE, [pick](uintptr_t, intptr_t) -> intptr_t {
+    return pick("ステージファイルを開く", "Open a stage file", "data\\stg4", ".stg4");
+  });
+  SetServiceHandler(WM_GAME_LOADREPLAY, [pick](uintptr_t, intptr_t) -> intptr_t {
+    return pick("リプレイファイルを開く", "Open a replay file", "user_data\\rpl4", ".rpl4");
+  });
 }
 
 }  // namespace k4

@@ -3,10 +3,12 @@
 // mode.
 #pragma once
 #include <array>
+#include <string>
 #include <vector>
 
 #include "base/scene.h"
 #include "gfx/surface.h"
+#include "modes/save_slots.h"
 
 namespace k4 {
 
@@ -39,9 +41,9 @@ class cSceneTitle : public cMenuScene {
   DDSURFACEDATA menu;          // the menu window
   bool menuBuilt = false;
   // Slot list.
-  std::array<bool, 99> slotUsed{};
-  std::array<std::array<uint16_t, 5>, 99> slotTime{};  // year, month, day, hour, minute
-  int slotIndex = 0, slotScroll = 0;
+  cSlotList slots;
+  int slotIndex = 0;
+  std::string LogFields() const override;
 
  protected:
   void Draw() override;
@@ -51,7 +53,6 @@ class cSceneTitle : public cMenuScene {
   void SlotList();
   void OpenSlotList();
   bool BuildMenuSurface();
-  void DrawSlotList();
   bool m_bSlotsOpen = false;
 };
 

@@ -161,6 +161,21 @@ void StateLogFrame(const cStage& s) {
   ++s_lines;
 }
 
+void StateLogSceneFrame(int sceneType, const cScene* scene) {
+  if (!s_file && !s_triedOptions) {
+    s_triedOptions = true;
+    if (!g_stageOptions.szStateLog.empty()) StateLogOpen(g_stageOptions.szStateLog);
+  }
+  std::lock_guard<std::mutex> lock(s_mutex);
+  if (!s_file) return;
+  // The frame counter has already moved on to the next frame.
+  std::string line = StrPrintf("{\"frame\":%lld,\"scene\":%d", g_SceneManager.nFrameCount - 1, sceneType);
+  const std::string extra = scene ? scene->LogFields() : std::string();
+  if (!extra.empty()) line += "," + extra;
+  line += "}\n";
+  std::fwrite(line.data(), 1, line.size(), s_file);
+}
+
 void StateLogFinish() {
   std::lock_guard<std::mutex> lock(s_mutex);
   if (!s_file) return;
