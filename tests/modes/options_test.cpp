@@ -275,3 +275,27 @@ TEST_F(OptionScene, DamagedOptionFileKeepsTheDefaults) {
 }
 
 }  // namespace
+
+TEST_F(OptionScene, FixedNameRowEditsTheNameThroughTheNameEntry) {
+  g_optionSettings.szRankingName = "KES";
+  std::string offered;
+  bool confirm = true;
+  SetServiceHandler(WM_GAME_NAMEENTRY, [&](uintptr_t wParam, intptr_t) -> intptr_t {
+    auto* name = reinterpret_cast<std::string*>(wParam);
+    if (!name) return 0;
+    offered = *name;
+    if (!confirm) return 0;
+    *name = "ZYX";
+    return 1;
+  });
+  Enter();
+  OpenRow(4);
+  EXPECT_EQ("KES", offered);  // the dialog starts on the current name
+  EXPECT_EQ("ZYX", g_optionSettings.szRankingName);
+  confirm = false;  // closed without "OK": the name stays
+  Frame();
+  OpenRow(4);
+  EXPECT_EQ("ZYX", offered);
+  EXPECT_EQ("ZYX", g_optionSettings.szRankingName);
+  SetServiceHandler(WM_GAME_NAMEENTRY, nullptr);
+}

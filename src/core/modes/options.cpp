@@ -188,8 +188,11 @@ void cSceneOption::Choose() {
       return;
     }
     if (entry == OPTION_RANKING_NAME) {
-      // The name-entry dialog edits the fixed name while the title choice is the options.
-      SendMessage(WM_GAME_NAMEENTRY);
+      // The name-entry dialog edits the fixed name while the title choice is the options;
+      // closing it without "OK" keeps the old name.
+      std::string name = g_optionSettings.szRankingName;
+      if (SendMessage(WM_GAME_NAMEENTRY, reinterpret_cast<uintptr_t>(&name)) != 0)
+        g_optionSettings.szRankingName = name;
       Render();
       Draw();
       const cCursorLevel& c = g_MenuCursor.Top();
