@@ -14,20 +14,9 @@ for t in kestrel4-data minimal_project demo_project; do
 done
 cmake --build "$BUILD_DIR" --target "${targets[@]}"
 PROJECT=build/demo_project
-STAGE=()
-if [ -d "$PROJECT" ]; then
-  # The demo opens on its first stage unless the caller names a stage or asks for the title (--title).
-  STAGE=(data/stg4/stage1.stg4)
-  for a in "$@"; do
-    case "$a" in
-      --title) STAGE=() ;;
-      *.stg4*) STAGE=() ;;
-    esac
-  done
-else
-  PROJECT=build/minimal_project
-fi
+[ -d "$PROJECT" ] || PROJECT=build/minimal_project
+# The title screen; a stage file given as an argument (data/stg4/stage1.stg4) is played at once.
 args=()
 for a in "$@"; do [ "$a" = --title ] || args+=("$a"); done
 # A window unless the caller asks for full screen (--fullscreen).
-exec build/kestrel4 --project "$PROJECT" --window "${args[@]}" "${STAGE[@]}"
+exec build/kestrel4 --project "$PROJECT" --window "${args[@]}"
