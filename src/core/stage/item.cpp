@@ -71,7 +71,7 @@ cItem* CreateItemAt(cStage& s, const cItemData& d, double x, double y) {
   if (!(it.left >= 0 && it.top >= 0 && it.right <= s.scrollX.gridExtent - 1 && it.bottom <= s.scrollY.gridExtent - 1))
     return nullptr;
   it.layer = std::min<int>(d.nZ, 7);
-  it.getKind = d.nGetKind <= ITEM_GET_NEVER ? d.nGetKind : ITEM_GET_NEVER;
+  it.getKind = d.nGetKind <= ITEM_GET_NEVER ? d.nGetKind : static_cast<int>(ITEM_GET_NEVER);
   it.noticeOn = d.bNotice ? 1 : 0;
   it.sound = d.nSound;
   it.serial = ++s.placedItemCount;

@@ -394,7 +394,7 @@ int FireShots(cStage& s, cChara& firer, const cEdShot& d, int startDirPattern) {
       o.kept20 = d.nS20;
       o.kept48 = d.nS48;
       // The trajectory.
-      o.trajectory = d.nS27 <= TRAJ_FALL ? d.nS27 : TRAJ_STRAIGHT;
+      o.trajectory = d.nS27 <= TRAJ_FALL ? d.nS27 : static_cast<int>(TRAJ_STRAIGHT);
       for (int p = 0; p < 3; ++p) o.trajParams[static_cast<size_t>(p)] = d.nS28[p];
       const double along = std::hypot(o.ownVx, o.ownVy);
       switch (o.trajectory) {
