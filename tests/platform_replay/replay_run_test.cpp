@@ -198,8 +198,8 @@ TEST_F(ReplayRunTest, UnusableReplayArgumentsEndWithAMessage) {
       {"missing file", {"--replay", (m_dir / "none.rpl4_722").string()}, 2, "cannot read the replay file"},
       {"stage file too", {"--replay", damaged.string(), "data/stg4/stage1.stg4"}, 2, "not both"},
       {"no file named", {"--replay"}, 2, "--replay needs a replay file"},
-      // Start-up fails after the error box (exit code 0, as for every failed start-up).
-      {"damaged file", {"--replay", damaged.string()}, 0, "damaged.rpl4_722"},
+      // Start-up fails after the error box (exit code 1, as for every failed start-up).
+      {"damaged file", {"--replay", damaged.string()}, 1, "damaged.rpl4_722"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--headless", "--software", "--frames", "30", "--project", m_project.string()};
