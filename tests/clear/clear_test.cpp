@@ -263,8 +263,12 @@ TEST_F(StageClear, NextSceneByTitleChoiceAndNextPart) {
     g_stageData.szName = "playing";
     EXPECT_EQ(NextSceneAfterClear(s), c.scene) << c.name;
     EXPECT_EQ(g.nPartNo, c.partAfter) << c.name;
-    if (c.scene == SCENE_STAGE && c.partAfter == 2) EXPECT_EQ(g_stageData.szName, "part 2") << c.name;
-    if (c.commandLine) EXPECT_EQ(g.bEntryOverride, 0) << c.name;
+    if (c.scene == SCENE_STAGE && c.partAfter == 2) {
+      EXPECT_EQ(g_stageData.szName, "part 2") << c.name;
+    }
+    if (c.commandLine) {
+      EXPECT_EQ(g.bEntryOverride, 0) << c.name;
+    }
     if (c.scene == SCENE_CHALLENGE) {
       EXPECT_EQ(g.vChallenges[0].bCleared, 1) << c.name;
       EXPECT_EQ(g.vChallenges[0].nBestScore, 500);

@@ -209,7 +209,9 @@ TEST_P(Effects, TurnIsNarrowestAtHalfLessOneAndShowsTheBackFromHalf) {
     DDTurn(dst, 0, 0, 32, 8, front, 0, 0, back, 0, 0, 32, 8, 0, c.r, 0);
     EXPECT_EQ(c.colour, Px(dst, c.left, 4)) << "r " << c.r;
     EXPECT_EQ(c.colour, Px(dst, c.left + c.width - 1, 4)) << "r " << c.r;
-    if (c.left > 0) EXPECT_EQ(0u, Px(dst, c.left - 1, 4)) << "r " << c.r;
+    if (c.left > 0) {
+      EXPECT_EQ(0u, Px(dst, c.left - 1, 4)) << "r " << c.r;
+    }
   }
 }
 

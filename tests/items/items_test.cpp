@@ -138,8 +138,11 @@ TEST_F(ItemTest, GetKindsDecideHowOftenAnItemIsTaken) {
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_EQ(g_gameRecord.nStageScore, k.expectedScore);
     EXPECT_EQ(Items(), k.remains ? 1 : 0);
-    if (k.expectedHits == 0) EXPECT_EQ(s.stageVariables[0], 0);
-    else EXPECT_GE(s.stageVariables[0], k.expectedHits);
+    if (k.expectedHits == 0) {
+      EXPECT_EQ(s.stageVariables[0], 0);
+    } else {
+      EXPECT_GE(s.stageVariables[0], k.expectedHits);
+    }
   }
 }
 

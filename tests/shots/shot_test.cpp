@@ -186,7 +186,9 @@ TEST_F(Shots, BlocksStopShotsUnlessTheyPass) {
     ASSERT_EQ(k4::FireShots(s, s.Hero(), d, 0), 1);
     for (int k = 0; k < 14; ++k) Step(s);
     EXPECT_EQ(k4::ShotCount(s), c.alive ? 1 : 0) << "passBlocks " << c.passBlocks;
-    if (c.alive) EXPECT_LT(Only(s).right, (k4::GRID_MARGIN + 1) * 32.0);  // beyond the wall's inner face
+    if (c.alive) {
+      EXPECT_LT(Only(s).right, (k4::GRID_MARGIN + 1) * 32.0);  // beyond the wall's inner face
+    }
   }
   cShot o;
   o.width = o.height = 16;
@@ -265,7 +267,9 @@ TEST_F(Shots, RangeLifetimeAndStopAtRange) {
       if (k4::ShotCount(s) == 0) removedAt = k;
     }
     EXPECT_EQ(removedAt, c.removedAt) << "range " << c.rangeOn << " stop " << c.stop << " life " << c.lifeOn;
-    if (c.stop) EXPECT_DOUBLE_EQ(Only(s).left, left0 - 64);
+    if (c.stop) {
+      EXPECT_DOUBLE_EQ(Only(s).left, left0 - 64);
+    }
   }
   // A range shorter than one frame's travel slows the shot to cover it exactly.
   k4::StageShots(s).list.clear();

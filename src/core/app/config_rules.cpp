@@ -78,7 +78,7 @@ bool ResolveNewestRevision(std::string* destination, const std::string& path, co
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
     base = base.substr(0, dot + 1) + extension;
   for (int revision = 999; revision >= 0; --revision) {
-    char suffix[8];
+    char suffix[16];
     std::snprintf(suffix, sizeof suffix, "_%d%d%d", revision / 100, revision / 10 % 10, revision % 10);
     const std::string candidate = base + suffix;
     if (exists && exists(candidate)) {

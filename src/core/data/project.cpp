@@ -33,7 +33,7 @@ std::string ResolveStageFile(const std::string& path) {
   size_t dot = path.rfind('.');
   if (dot == std::string::npos) return "";
   const std::string base = path.substr(0, dot + 1) + paths::kExtStage;
-  char suffix[8];
+  char suffix[16];
   for (int n = 999; n >= 0; --n) {
     std::snprintf(suffix, sizeof suffix, "_%d%d%d", n / 100, n / 10 % 10, n % 10);
     std::string name = base + suffix;
