@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         table[static_cast<size_t>(a + 256 * b)] = table[static_cast<size_t>(b + 256 * a)] = static_cast<uint8_t>(best);
       }
     }
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "hbt%02d.dat", v);
     std::ofstream out(dir / "bmp" / "hbt" / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
