@@ -356,7 +356,7 @@ TEST_F(AcceleratedFonts, ASystemMemoryDestinationGoesThroughTheWorkSurface) {
   // Released by the fixture before the engine: keep them out of its list once done.
   DDReleaseSurface(&sys);
   DDReleaseSurface(&rt);
-  surfaces.clear();
+  std::erase_if(surfaces, [&](DDSURFACEDATA* p) { return p == &sys || p == &rt; });
 }
 
 TEST_F(AcceleratedFonts, CachesAreRedrawnAfterADeviceReset) {
