@@ -14,26 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BinDir() {
-  const char* e = std::getenv("K4_BIN_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_BIN_DIR);
-}
-fs::path SourceDir() {
-  const char* e = std::getenv("K4_SOURCE_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_SOURCE_DIR);
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-double Num(const std::string& line, const std::string& key, size_t from = 0) {
-  size_t at = line.find("\"" + key + "\":", from);
-  if (at == std::string::npos) return std::nan("");
-  return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
-}
+using k4e2e::BinDir;
+using k4e2e::Num;
+using k4e2e::Quote;
+using k4e2e::SourceDir;
 
 struct cFrame {
   int phase = 0, hp = 0, dying = 0, score = 0, lives = 0, items = 0;
