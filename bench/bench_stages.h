@@ -11,6 +11,13 @@
 #include <initializer_list>
 
 #include "base/config.h"
+#include "input/input_devices.h"
+#include "flow/flow_stage.h"
+#include "base/shell.h"
+#include "base/log.h"
+#include "base/frame_timer.h"
+#include "base/fade.h"
+#include "base/clock.h"
 #include "base/frame_hooks.h"
 #include "base/scene.h"
 #include "data/stage.h"
@@ -86,6 +93,36 @@ inline void PrepareStageRun(int lives) {
   k4::g_stageHooks = k4::cStageHooks{};
   k4::g_stageHooks.playSound = [](k4::cStage&, int) {};
   k4::g_flowBridge = k4::cFlowBridge{};
+}
+
+// The whole program state a flows benchmark plays in, from scratch: every engine
+// reset, the fake clock, headless free play with seed 1, infinite lives, silent,
+// and the flow runtime installed.
+inline void PrepareFlowStageRun(k4::cFakeClock& clock) {
+  using namespace k4;
+  ResetShell();
+  ResetLog();
+  ResetConfig();
+  ResetFrameHooks();
+  ResetFrameTimers();
+  ResetFades();
+  ResetSceneManager();
+  ResetInput();
+  ResetGameRecord();
+  ResetSystemSettings();
+  SetClock(&clock);
+  g_shell.bWindowAlive = 1;
+  g_run.bHeadless = true;
+  g_systemSettings.bReplayRecording = 0;
+  g_stageOptions = cStageOptions{};
+  g_stageOptions.bSeedGiven = true;
+  g_stageOptions.nSeed = 1;
+  g_SceneManager.nPlayMode = 2;
+  g_SceneManager.nTitleChoice = 3;
+  g_gameRecord.nLives = g_gameRecord.nLivesAtStart = 999999;
+  g_stageHooks = cStageHooks{};
+  g_stageHooks.playSound = [](cStage&, int) {};
+  InstallFlowRuntime();
 }
 
 // A hash of the whole simulated state of a stage: every chara's position,

@@ -98,29 +98,7 @@ cStageData ItemStressStage(int charas) {
 }
 
 std::unique_ptr<cStage> StartItemStage(cFakeClock& clock, int charas) {
-  ResetShell();
-  ResetLog();
-  ResetConfig();
-  ResetFrameHooks();
-  ResetFrameTimers();
-  ResetFades();
-  ResetSceneManager();
-  ResetInput();
-  ResetGameRecord();
-  ResetSystemSettings();
-  SetClock(&clock);
-  g_shell.bWindowAlive = 1;
-  g_run.bHeadless = true;
-  g_systemSettings.bReplayRecording = 0;
-  g_stageOptions = cStageOptions{};
-  g_stageOptions.bSeedGiven = true;
-  g_stageOptions.nSeed = 1;
-  g_SceneManager.nPlayMode = 2;
-  g_SceneManager.nTitleChoice = 3;
-  g_gameRecord.nLives = g_gameRecord.nLivesAtStart = 999999;
-  g_stageHooks = cStageHooks{};
-  g_stageHooks.playSound = [](cStage&, int) {};
-  InstallFlowRuntime();
+  k4bench::PrepareFlowStageRun(clock);
   InstallStageItems();
   g_stageData = ItemStressStage(charas);
   auto stage = std::make_unique<cStage>();
