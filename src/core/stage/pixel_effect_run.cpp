@@ -318,6 +318,7 @@ void cStagePresent::Reset() {
 void InstallStagePresentation() {
   g_stageDrawHooks.pictures = DrawStagePictures;
   g_stageDrawHooks.effects = DrawStageEffects;
+  g_stageAdvanceHooks.effects = AdvanceStageEffects;
   g_stageDrawHooks.charaEffect = DrawCharaEffect;
   g_stageDrawHooks.screenEffectBegin = [](cStage& st) {
     if (st.present.screenEffect.Active()) DDSetVirtualBackBuffer(true);
