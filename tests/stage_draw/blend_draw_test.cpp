@@ -7,6 +7,7 @@
 #include <string>
 
 #include "draw_fixture.h"
+#include "stage/item.h"
 #include "stage/shot.h"
 
 using namespace k4;
@@ -58,6 +59,7 @@ class Blending : public DrawTest, public ::testing::WithParamInterface<bool> {
     }
     g_db.vAnimes.push_back(an);
     InstallShots();
+    InstallStageItems();
   }
   void TearDown() override {
     g_stageAdvanceHooks = cStageAdvanceHooks{};
