@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "base/scene.h"
 #include "base/shell.h"
@@ -318,6 +319,42 @@ TEST_F(SaveFixture, AFolderInTheWayOfTheFileIsAFailedSave) {
   EXPECT_FALSE(slots[2].used);
 }
 
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// A save killed in the middle leaves "<slot file>.<pid>.tmp": the slot scan
+// never takes it for a slot and removes it, the next save of that slot too; a
+// running writer's file and other files stay.
+TEST_F(SaveFixture, LeftoversOfKilledSavesAreRemoved) {
+  const fs::path story = dir / "user_data" / "story";
+  fs::create_directories(story);
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string alive = std::to_string(getppid());
+  auto put = [&](const std::string& name) { std::ofstream(story / name, std::ios::binary) << "torn"; };
+  for (const char* name : {"Story01.dat.", "Story02.dat.", "Story03.dat."}) put(name + dead + ".tmp");
+  put("Story04.dat." + alive + ".tmp");
+  put("notes.tmp");
+  put("Story05.dat.12x.tmp");
+
+  ASSERT_TRUE(SaveStory(0));  // its own leftover goes
+  EXPECT_FALSE(fs::exists(story / ("Story01.dat." + dead + ".tmp")));
+  EXPECT_TRUE(fs::exists(story / ("Story02.dat." + dead + ".tmp")));
+
+  cSlotSummaries slots;
+  ScanSaveSlots(slots);
+  for (int i = 0; i < STORY_SLOTS; ++i) EXPECT_EQ(i == 0, slots[static_cast<size_t>(i)].used) << i;
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(story)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"Story01.dat", "Story04.dat." + alive + ".tmp", "notes.tmp",
+                                         "Story05.dat.12x.tmp"}));
+}
+
 // Saves killed at random moments: the slot file is always a whole save, the
 // one before or the new one.
 TEST_F(SaveFixture, KilledSavesNeverLeaveABrokenFile) {
@@ -346,8 +383,15 @@ TEST_F(SaveFixture, KilledSavesNeverLeaveABrokenFile) {
     ASSERT_TRUE(r.nTotalScore == last || r.nTotalScore == round) << "round " << round << ": " << r.nTotalScore;
     EXPECT_EQ(static_cast<int>(r.nTotalScore % 7), r.vStoryResults.size()) << "round " << round;
     last = r.nTotalScore;
+    // At most the last killed save's temporary file is there: each save removes the ones before.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(Slot(0).parent_path())) files += e.is_regular_file();
+    EXPECT_LE(files, 2) << "round " << round;
   }
   EXPECT_GT(last, 0);  // some saves got through
+  cSlotSummaries slots;
+  ScanSaveSlots(slots);
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(Slot(0).parent_path()), fs::directory_iterator()));
 }
 
 }  // namespace
