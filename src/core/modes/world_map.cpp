@@ -154,9 +154,10 @@ void cSceneWorldMap::Draw() {
   const cSystemSettings& ss = g_systemSettings;
   if (mapSurface.bLost) RenderMap();
   if (mapBuilt) DDBltFast(back, 0, 0, 640, 480, &mapSurface, 0, 0, 0);
-  frame = (frame + 1) % 80;
+  // Frames 1-80 of the walking cycle; the second picture in frames 41-80.
+  frame = frame % 80 + 1;
   const int f = g.nMapFacing;
-  const int sx = (f == 0 || f == 3 ? 0 : 64) + (frame >= 40 ? 32 : 0);
+  const int sx = (f == 0 || f == 3 ? 0 : 64) + (frame > 40 ? 32 : 0);
   const int sy = (f == 0 || f == 1) ? 64 : 96;
   DDBltFast(back, MAP_HERO_SCREEN_X * 32, MAP_HERO_SCREEN_Y * 32, 32, 32, &Numbered(kSystemPic), sx, sy, 1);
   if (ss.bMapShowLives) {
@@ -178,7 +179,7 @@ void cSceneWorldMap::Draw() {
     const bool showBest = hasBest && ss.bMapShowBestScore;
     const int y = showBest ? 184 : 204;
     DrawCentred(back, kCentreX, y, v->szTitle);
-    if (showBest) DrawCentred(back, kCentreX, y + 20, StrPrintf("%s%d", Text(STXT_HIGHSCORE).c_str(), bestScore));
+    if (showBest) DrawCentred(back, kCentreX, y + 20, StrPrintf("%s%d", Text(STXT_SCORE).c_str(), bestScore));
   }
   if (nState == STATE_ENTER) {
     DrawWindowFrame(back, kCentreX - 96, kEnterY - 4, 192, 40, 1, 240);
