@@ -97,10 +97,8 @@ void DrawShots(cStage& s, int z, bool layersOn) {
     const int w = static_cast<int>(shot.cellW), h = static_cast<int>(shot.cellH);
     const bool mirrored = shot.direction == 0;
     if (shot.isShot) {
-      const cCellPicture c = shot.anime > 0 ? ShotPicture(s, shot) : ShotCell(shot.graphic);
-      if (!c.Valid()) continue;
-      if (shot.blend == BLEND_KEYED) DrawCell(DDBackBuffer(), c, x, y, w, h, mirrored);
-      else DrawCellBlended(s, DDBackBuffer(), c, x, y, w, h, mirrored, shot.blend);
+      const cCellPicture c = ShotPicture(s, shot);
+      if (c.Valid()) DrawCellBlended(s, DDBackBuffer(), c, x, y, w, h, mirrored, shot.blend);
       continue;
     }
     DDSURFACEDATA* pic = SwordPicture(set, shot.swordType);
