@@ -203,6 +203,15 @@ void DrawBlocks(Canvas& c) {
   c.Frame(x, y, 32, 32, DGrey);
   c.Fill(x + 1, y + 1, 30, 2, LGrey);
   c.Fill(x + 1, y + 1, 2, 30, LGrey);
+  TileOrigin(12, x, y);
+  // 12: a locked door of planks with iron bands and a keyhole.
+  c.Fill(x, y, 32, 32, RampGold + 8);
+  for (int i = 0; i < 32; i += 8) c.Fill(x + i, y, 1, 32, DBrown);
+  c.Fill(x, y + 6, 32, 3, DGrey);
+  c.Fill(x, y + 23, 32, 3, DGrey);
+  c.Frame(x, y, 32, 32, Black);
+  c.Disc(x + 16, y + 14, 3, Black);
+  c.Fill(x + 15, y + 14, 3, 7, Black);
 }
 
 void DrawDigits32(Canvas& c, int x0, int y0, uint8_t fg, uint8_t shadow) {
@@ -356,6 +365,95 @@ void DrawBackWorks(Canvas& c) {
 
 }  // namespace
 
+// The opening story's pictures, 400 x 200: (1) the crowned slime over the
+// castle on the hill at night, (2) the hero on the meadow at dawn, sword in hand.
+void DrawStoryCastle(Canvas& c) {
+  for (int y = 0; y < 200; ++y) c.Fill(0, y, 400, 1, static_cast<uint8_t>(RampPurple + 2 + y * 10 / 200));
+  unsigned s = 777;
+  for (int i = 0; i < 40; ++i) {
+    s = s * 1103515245u + 12345u;
+    c.Set(static_cast<int>((s >> 8) % 400), static_cast<int>((s >> 20) % 110), White);
+  }
+  c.Disc(330, 40, 18, LGrey);
+  c.Disc(338, 34, 16, RampPurple + 4);
+  for (int x = 0; x < 400; ++x) {
+    const int h = 150 - Bump(x, 200, 170, 50, 800);
+    c.Fill(x, h, 1, 200 - h, RampGreen + 4);
+  }
+  // the castle: walls, two towers with battlements, a dark gate
+  c.Fill(150, 70, 100, 40, Grey);
+  c.Fill(130, 50, 30, 60, Grey);
+  c.Fill(240, 50, 30, 60, Grey);
+  for (int i = 0; i < 3; ++i) {
+    c.Fill(130 + i * 11, 44, 8, 6, Grey);
+    c.Fill(240 + i * 11, 44, 8, 6, Grey);
+  }
+  c.Frame(150, 70, 100, 40, DGrey);
+  c.Fill(188, 84, 24, 26, Black);
+  c.Fill(140, 62, 8, 10, Yellow);
+  c.Fill(252, 62, 8, 10, Yellow);
+  // the crowned slime looming over it
+  const Keys slime = {{'k', Black}, {'g', Purple}, {'d', RampPurple + 6}, {'l', RampPurple + 22}, {'w', White}};
+  c.Art(168, -6, 4, kSlime1, slime);
+  c.Art(184, 2, 4, {"y..y..y", "yy.yy.yy", "yyyyyyyy"}, {{'y', Gold}});
+  c.Frame(0, 0, 400, 200, Gold);
+}
+
+void DrawStoryHero(Canvas& c) {
+  for (int y = 0; y < 200; ++y) c.Fill(0, y, 400, 1, static_cast<uint8_t>(RampGold + 10 + y * 14 / 200));
+  c.Disc(80, 150, 30, Yellow);
+  for (int x = 0; x < 400; ++x) {
+    const int h = 140 - Bump(x, 300, 120, 30, 800);
+    c.Fill(x, h, 1, 200 - h, RampGreen + 10);
+    c.Fill(x, 170, 1, 30, RampGreen + 14);
+  }
+  // the castle far away on the right
+  c.Fill(330, 92, 30, 20, RampPurple + 8);
+  c.Fill(324, 84, 8, 28, RampPurple + 8);
+  c.Fill(358, 84, 8, 28, RampPurple + 8);
+  c.Art(150, 106, 4, kHeroStand, kHeroKeys);
+  // the sword held up
+  c.Fill(212, 86, 4, 40, LGrey);
+  c.Fill(213, 86, 2, 40, White);
+  c.Fill(204, 124, 20, 4, Gold);
+  c.Fill(211, 128, 6, 10, DBrown);
+  c.Frame(0, 0, 400, 200, Gold);
+}
+
+// A sword swing in three frames of 32 x 16 (raised, level, lowered), drawn
+// pointing right; the player mirrors it for a hero facing left.
+void DrawSword(Canvas& c) {
+  for (int f = 0; f < 3; ++f) {
+    const int x = f * 32, dy = f - 1;  // the blade tilts up, level, down
+    for (int i = 0; i < 24; ++i) {
+      const int y = 7 + dy * (i - 12) / 4;
+      c.Fill(x + 6 + i, y, 1, 3, i > 21 ? White : LGrey);
+      c.Set(x + 6 + i, y, White);
+    }
+    c.Fill(x + 4, 3, 3, 10, Gold);
+    c.Fill(x, 6, 4, 4, DBrown);
+  }
+}
+
+// The boss room at its last stand: a storm sky of dark reds with lightning.
+void DrawBackStorm(Canvas& c) {
+  for (int y = 0; y < 480; ++y) c.Fill(0, y, 640, 1, static_cast<uint8_t>(RampRed + 2 + y * 12 / 480));
+  for (int k = 0; k < 3; ++k) {
+    int x = 100 + k * 210, y = 0;
+    while (y < 300) {
+      const int nx = x + ((y / 40 + k) % 2 ? 14 : -12), ny = y + 40;
+      c.Line(x, y, nx, ny, Yellow);
+      c.Line(x + 1, y, nx + 1, ny, White);
+      x = nx;
+      y = ny;
+    }
+  }
+  for (int x = 0; x < 640; ++x) {
+    const int h = 400 - Bump(x, 160, 140, 60, 640) - Bump(x, 480, 120, 40, 640);
+    c.Fill(x, h, 1, 480 - h, RampRed + 1);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_demo_pictures PROJECT_DIR\n");
@@ -405,6 +503,20 @@ int main(int argc, char** argv) {
     c.Text(14, 14, 2, "SIGNS", White);
     c.Text(14, 38, 1, "PRESS Z TO READ ON", Yellow);
     save(c, "Picture_Board.bmp");
+  }
+  {
+    Canvas castle(400, 200, T);
+    DrawStoryCastle(castle);
+    save(castle, "Story_Castle.bmp");
+    Canvas hero(400, 200, T);
+    DrawStoryHero(hero);
+    save(hero, "Story_Hero.bmp");
+    Canvas sword(96, 16, T);
+    DrawSword(sword);
+    save(sword, "sword/Sword.bmp");
+    Canvas storm(640, 480, Black);
+    DrawBackStorm(storm);
+    save(storm, "Back_Storm.bmp");
   }
   {
     Canvas c(256, 480, T);
