@@ -109,6 +109,13 @@ void DrawCharacterSheet(Canvas& c, int sheet) {
     }
     c.Art(0, 64, 2, kSlime1, slime);
     c.Art(32, 64, 2, kSlime2, slime);
+    // row 3: the boss at 32 x 32 (the stage draws it at twice the size),
+    // crowned, calm and angry
+    for (int i = 0; i < 2; ++i) {
+      c.Art(i * 32, 96, 2, i == 0 ? kSlime1 : kSlime2, slime);
+      c.Art(i * 32 + 8, 100, 2, crown, {{'y', Gold}});
+      if (i == 1) c.Fill(i * 32 + 10, 117, 12, 1, Red);
+    }
     return;
   }
   c.Art(0, 32, 2, kSlime1, slime);
@@ -517,6 +524,8 @@ int main(int argc, char** argv) {
     Canvas storm(640, 480, Black);
     DrawBackStorm(storm);
     save(storm, "Back_Storm.bmp");
+    Canvas flash(640, 480, White);  // shown for a moment over the stage: a flash
+    save(flash, "Flash.bmp");
   }
   {
     Canvas c(256, 480, T);

@@ -78,7 +78,7 @@ TEST_P(DemoStage, EndsTheWayItsFlowsSay) {
 INSTANTIATE_TEST_SUITE_P(
     Demo, DemoStage,
     ::testing::Values(cPlay{"castle-1", "castle-1.txt", 420, "Clear 0 next part 2", 0},
-                      cPlay{"boss", "boss.txt", 1040, "Clear 3 next part 0", 3}),
+                      cPlay{"boss", "boss.txt", 1040, "Clear 3 next part 0", 4}),
     [](const ::testing::TestParamInfo<cPlay>& i) { return std::string(i.param.stage == std::string("boss") ? "Boss" : "CastleGate"); });
 
 }  // namespace
