@@ -1,7 +1,8 @@
 // End to end: the demo's Castle gate and the boss's room, each played headless
 // from its input script (demo/play/). The state log must show how each ends:
-// the gate's flag asks for the next part, and the boss, after three hits in
-// its three phases, ends the world with its death flow.
+// the gate's flag asks for the next part, and the boss, after three rams in
+// its three phases and a shot that finds the hero, ends the world with its
+// death flow.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
