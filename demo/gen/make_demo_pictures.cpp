@@ -661,10 +661,25 @@ int main(int argc, char** argv) {
     c.Text(32 + 8, 32 + 9, 2, "REPLAY", Cyan);
     c.Art(0, 48, 2, {".kk.kk.", "krrkrrk", "krrrrrk", ".krrrk.", "..krk..", "...k..."}, {{'k', Black}, {'r', Red}});
     c.Art(16, 48, 2, {"y......", "yyy....", "yyyyy..", "yyyyyyy", "yyyyy..", "yyy....", "y......"}, {{'y', Gold}});
-    c.Text(4 + 2, 64 + 4 + 2, 4, "CLEAR", Navy);
-    c.Text(4, 64 + 4, 4, "CLEAR", Gold);
-    c.Text(10 + 2, 96 + 9 + 2, 2, "GAME OVER", Black);
-    c.Text(10, 96 + 9, 2, "GAME OVER", Red);
+    // Rows 64 and 96 serve twice: the world map draws its walking hero from
+    // 32 x 32 cells there (x 0 and 32 facing down or right, 64 and 96 up or
+    // left, the second of each pair the other step; row 64 down and up, row
+    // 96 left and right), and the stage draws its clear banner from (0, 64)
+    // and its game-over banner from (0, 96) over the same places. The hero
+    // wins: the banners show him in four poses, each on a gold (clear) or
+    // red (game over) plate.
+    for (int row = 0; row < 2; ++row) {
+      const int y = 64 + row * 32;
+      for (int i = 0; i < 4; ++i) {
+        const bool mirrored = row == 1 && i >= 2;
+        Rows art = (i % 2 == 0) ? kHeroStand : kHeroWalk1;
+        if (mirrored)
+          for (std::string& r : art) r.assign(r.rbegin(), r.rend());
+        c.Disc(i * 32 + 16, y + 16, 15, row == 0 ? Gold : DRed);
+        c.Disc(i * 32 + 16, y + 16, 13, row == 0 ? Yellow : Red);
+        c.Art(i * 32, y, 2, art, kHeroKeys);
+      }
+    }
     DrawDigits32(c, 0, 128, Gold, Navy);   // stage number
     DrawDigits32(c, 0, 160, White, Navy);  // time
     save(c, "Accessory.bmp");
@@ -700,14 +715,29 @@ int main(int argc, char** argv) {
     c.Disc(144, 16, 8, Gold);
     save(c, "WorldMapChip.bmp");
   }
-  {  // World events, 32 x 32: the hero on the map, a flag, a house.
-    Canvas c(96, 32, T);
-    c.Art(0, 0, 2, kHeroStand, kHeroKeys);
-    c.Fill(32 + 8, 4, 2, 26, LGrey);
-    c.Fill(32 + 10, 4, 14, 10, Red);
-    c.Fill(64 + 4, 14, 24, 16, Sand);
-    for (int j = 0; j < 12; ++j) c.Fill(64 + 16 - j - 2, 2 + j, 2 * j + 4, 1, DRed);
-    c.Fill(64 + 13, 20, 6, 10, DBrown);
+  {  // Stage points of the world map, 32 x 32: column 0 not cleared, column 32
+     // cleared, one row per point picture (nPicture): 0 a flag (red, then gold
+     // with a star), 1 a castle (grey, then with a gold banner), 2 a closed
+     // gate (the same both ways).
+    Canvas c(64, 96, T);
+    for (int k = 0; k < 2; ++k) {
+      c.Disc(k * 32 + 16, 26, 6, DGreen);
+      c.Fill(k * 32 + 8, 4, 2, 24, LGrey);
+      c.Fill(k * 32 + 10, 4, 16, 11, k ? Gold : Red);
+      c.Frame(k * 32 + 10, 4, 16, 11, k ? DBrown : DRed);
+      if (k) c.Text(k * 32 + 15, 6, 1, "*", White);
+      c.Fill(k * 32 + 4, 44, 24, 18, Grey);
+      c.Fill(k * 32 + 2, 38, 8, 24, Grey);
+      c.Fill(k * 32 + 22, 38, 8, 24, Grey);
+      for (int b = 0; b < 3; ++b) c.Fill(k * 32 + 2 + b * 10, 34, 6, 4, Grey);
+      c.Fill(k * 32 + 13, 52, 6, 10, Black);
+      c.Frame(k * 32 + 4, 44, 24, 18, DGrey);
+      if (k) c.Fill(k * 32 + 14, 33, 10, 6, Gold);
+      c.Fill(k * 32 + 4, 70, 24, 22, DBrown);
+      for (int i = 0; i < 4; ++i) c.Fill(k * 32 + 6 + i * 6, 70, 2, 22, Black);
+      c.Disc(k * 32 + 16, 80, 4, Gold);
+      c.Fill(k * 32 + 15, 80, 3, 6, Black);
+    }
     save(c, "WorldEvent.bmp");
   }
   {
