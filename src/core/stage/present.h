@@ -195,6 +195,8 @@ int StagePictureCount(const cStage& st);
 
 // The drawing pass's pieces: pictures of a layer, the effect list.
 void DrawStagePictures(cStage& st, int layer);
+struct cDrawPassArgs;
+void AdvanceStagePictures(cStage& st, const cDrawPassArgs& a);
 void DrawStageEffects(cStage& st);
 // One step of every effect animation (a pass that advances the counters, or an
 // effect that halts the game); finished ones leave the list.
