@@ -2,6 +2,7 @@
 // the main thread.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/game.h"
@@ -65,6 +66,31 @@ TEST_F(ShellThreadTest, ExitGivesUpAfterTwoHundredPollsAndNeverHangs) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   release = true;
   std::this_thread::sleep_for(20ms);  // let the abandoned thread finish before `release` goes away
+}
+
+// A thread that waits for a helper of its own (the ranking display on the game
+// thread): a close that asks the waiting thread to quit, even before the helper
+// has started, ends the helper too, so neither is abandoned.
+TEST_F(ShellThreadTest, AHelperEndsWithTheThreadThatWaitsForIt) {
+  for (int delayMs : {0, 30}) {
+    cThread helper;
+    cThread waiter;
+    ASSERT_TRUE(waiter.Start([&](void*) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      const std::function<bool()> callerQuit = cThread::CurrentQuitProbe();
+      if (!helper.Start([&](void*) {
+            while (!callerQuit() && !cThread::CurrentQuitRequested()) std::this_thread::sleep_for(1ms);
+            return 0u;
+          }))
+        return 1u;
+      helper.Wait();
+      return 0u;
+    }));
+    if (delayMs == 0) std::this_thread::sleep_for(20ms);  // the helper runs before the close
+    waiter.Exit();
+    EXPECT_FALSE(waiter.LastExitAbandoned()) << "helper started " << delayMs << " ms after the waiter";
+    helper.Exit();
+  }
 }
 
 TEST_F(ShellThreadTest, SuspendHoldsAThreadAtItsNextPoll) {

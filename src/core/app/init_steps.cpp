@@ -115,6 +115,8 @@ bool InitStep_ChooseDrawingMode() {
   if (!g_run.bHeadless && ui::CanRunModal()) {
     if (!HasStartDialogPresenter()) InstallStartDialogView();
     dialog = [](cBootSettings& boot) {
+      // The window that shows the dialog already bears the game's title.
+      Host().SetWindowTitle(g_systemSettings.szTitle.c_str());
       return RunStartDialog(boot, paths::kBoot, g_config.nEnglish != 0, g_systemSettings.szTitle);
     };
   }
@@ -177,6 +179,9 @@ void InitStep_PlaceAndShowWindow(int showCommand) {
   Host().ShowMainWindow(showCommand);
   RestoreWindowPlacement(paths::kWindow);
   InstallWindowPlacementSaver();
+  // Full screen covers the whole screen (Alt+Enter goes back to a window);
+  // a headless run keeps its hidden window as it is.
+  if (g_config.nWindowMode == 0 && !g_run.bHeadless && !Host().IsFullscreen()) Host().ToggleFullscreen();
 }
 
 void InitStep_ReportDisplayMode() { ReportDisplay(true); }

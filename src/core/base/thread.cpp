@@ -131,6 +131,11 @@ bool cThread::PeekThreadMessage(MSG& out) {
 
 bool cThread::CurrentQuitRequested() { return t_current && t_current->bQuit; }
 
+std::function<bool()> cThread::CurrentQuitProbe() {
+  std::shared_ptr<cState> state = t_current;
+  return [state] { return state && state->bQuit.load(); };
+}
+
 void cThread::CheckSuspend() {
   if (!t_current) return;
   while (t_current->bSuspended && !t_current->bQuit) SleepReal1ms();

@@ -45,6 +45,9 @@ class cThread {
   // Called from inside a thread loop.
   static bool PeekThreadMessage(MSG& out);
   static bool CurrentQuitRequested();
+  // The quit request of the calling thread, readable from any other thread (a
+  // helper thread that the caller waits for ends when the caller is asked to).
+  static std::function<bool()> CurrentQuitProbe();
   static void CheckSuspend();
 
   struct cState {
