@@ -2,15 +2,19 @@
 // the main thread.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "app/game.h"
 #include "base/frame_hooks.h"
 #include "app/init_steps.h"
+#include "base/config.h"
 #include "base/sjis.h"
 #include "base/thread.h"
 #include "fixture.h"
+#include "ui/dialog.h"
 
 using namespace k4;
 using namespace std::chrono_literals;
@@ -194,6 +198,35 @@ TEST_F(ShellThreadTest, WholeRunClosesAfterTheRequestedFrames) {
   EXPECT_NE(report.find("HD Free : "), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(m_dir / "user_data" / "rpl4"));
   EXPECT_TRUE(std::filesystem::is_directory(m_dir / "data" / "stg4" / "old_ver"));
+}
+
+// "ゲーム中止" in the start dialog ends the program quietly: exit code 0, no
+// Boot.dat, no failure reported.
+TEST_F(ShellThreadTest, CancelInTheStartDialogEndsQuietly) {
+  const char* bin = std::getenv("K4_BIN_DIR");
+  std::filesystem::copy(std::filesystem::path(bin ? bin : ".") / "minimal_project", m_dir,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(m_dir / "System.ini", std::ios::binary) << "Direct3D=2\r\nWindowMode=1\r\nExit\r\n";
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(m_dir);
+  g_shell.szProjectDir = m_dir.string() + "/";
+  const cRunOptions run = g_run;
+  g_run.bHeadless = false;
+  int shown = 0;
+  ui::SetModalRunner([&](ui::cDialog& d) {
+    ++shown;
+    d.Handle(ui::cEvent::Key(ui::eKey::Escape));
+    return true;
+  });
+  cEntryServices services;
+  const int code = GameMain("", SW_SHOWNORMAL, services);
+  ui::SetModalRunner(nullptr);
+  g_run = run;
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(StartWasCancelled());
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "user_data" / "Boot.dat"));
 }
 
 TEST_F(ShellThreadTest, MissingFreeStageIsLoggedAndTheTitleOpens) {

@@ -109,8 +109,15 @@ void InitStep_ReadConfiguration() {
   GfxApplyCommandLineOverrides();
 }
 
+namespace {
+bool s_startCancelled = false;
+}  // namespace
+
+bool StartWasCancelled() { return s_startCancelled; }
+
 bool InitStep_ChooseDrawingMode() {
   // Headless runs never ask; they take the stored or the default answer.
+  s_startCancelled = false;
   StartDialogFn dialog;
   if (!g_run.bHeadless && ui::CanRunModal()) {
     if (!HasStartDialogPresenter()) InstallStartDialogView();
@@ -120,7 +127,9 @@ bool InitStep_ChooseDrawingMode() {
       return RunStartDialog(boot, paths::kBoot, g_config.nEnglish != 0, g_systemSettings.szTitle);
     };
   }
-  return ChooseDrawingMode(g_config, paths::kBoot, dialog);
+  if (ChooseDrawingMode(g_config, paths::kBoot, dialog)) return true;
+  s_startCancelled = true;
+  return false;
 }
 void InitStep_InstallScenes() {
   InstallTitleScene();
