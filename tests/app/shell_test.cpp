@@ -97,6 +97,20 @@ TEST_F(ShellThreadTest, AHelperEndsWithTheThreadThatWaitsForIt) {
   }
 }
 
+// The close sequence ends a thread that another thread is waiting for (the
+// ranking display): both get to close it, and it is closed once.
+TEST_F(ShellThreadTest, WaitAndExitFromTwoThreadsCloseItOnce) {
+  for (int round = 0; round < 200; ++round) {
+    cThread t;
+    ASSERT_TRUE(t.Start(PollingLoop));
+    std::thread waiter([&] { t.Wait(); });
+    t.Exit();
+    waiter.join();
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_TRUE(t.HasEnded());
+  }
+}
+
 TEST_F(ShellThreadTest, SuspendHoldsAThreadAtItsNextPoll) {
   std::atomic<int> polls{0};
   cThread t;
