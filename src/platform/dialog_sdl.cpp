@@ -142,12 +142,23 @@ bool RunInWindow(ui::cDialog& dialog) {
   ui::cCanvas canvas(kW, kH);
   cLoop loop{win, dialog};
   SDL_StartTextInput();
+  bool pointed = !dialog.PointsAtDefault();
   while (!dialog.Done()) {
     canvas.Resize(kW, kH, 0x202020);
     if (hasPicture) canvas.CopyFrom(picture, pw, ph);
     canvas.Dim();
     dialog.Draw(canvas, font);
     GfxPlatformPresentOverlay(canvas.Pixels().data(), kW, kH);
+    if (!pointed) {
+      // Laid out by the first drawing: the pointer goes onto the default button.
+      pointed = true;
+      int wx = 0, wy = 0;
+      if (dialog.DefaultButton() >= 0) {
+        const ui::cRect& b = dialog.ButtonRect(dialog.DefaultButton());
+        if (GfxPlatformFrameToWindow(win, b.x + b.w / 2, b.y + b.h / 2, kW, kH, &wx, &wy))
+          SDL_WarpMouseInWindow(win, wx, wy);
+      }
+    }
     if (TakeCloseSignal()) {
       loop.closeAsked = true;
       dialog.Handle(ui::cEvent::CloseRequest());

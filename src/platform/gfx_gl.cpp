@@ -461,6 +461,16 @@ bool GfxPlatformWindowToFrame(SDL_Window* window, int wx, int wy, int fw, int fh
   return true;
 }
 
+bool GfxPlatformFrameToWindow(SDL_Window* window, int fx, int fy, int fw, int fh, int* wx, int* wy) {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  const cFit f = FitFrame(fw, fh, ww, wh);
+  if (fw <= 0 || fh <= 0 || f.w <= 0 || f.h <= 0) return false;
+  *wx = f.x + static_cast<int>((static_cast<int64_t>(fx) * f.w) / fw);
+  *wy = f.y + static_cast<int>((static_cast<int64_t>(fy) * f.h) / fh);
+  return true;
+}
+
 bool GfxInstallPlatform(SDL_Window* window) {
   GfxUninstallPlatform();
   if (!window) return false;

@@ -28,5 +28,7 @@ bool GfxPlatformLastFrame(std::vector<uint32_t>& xrgb, int& w, int& h);
 void GfxPlatformPresentOverlay(const uint32_t* xrgb, int w, int h);
 // A window position (mouse) on a frame of fw × fh as the window shows it.
 bool GfxPlatformWindowToFrame(SDL_Window* window, int wx, int wy, int fw, int fh, int* fx, int* fy);
+// The other way: where a frame position is in the window.
+bool GfxPlatformFrameToWindow(SDL_Window* window, int fx, int fy, int fw, int fh, int* wx, int* wy);
 
 }  // namespace k4

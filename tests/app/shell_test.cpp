@@ -2,14 +2,19 @@
 // the main thread.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/game.h"
 #include "base/frame_hooks.h"
 #include "app/init_steps.h"
+#include "base/config.h"
 #include "base/sjis.h"
 #include "base/thread.h"
 #include "fixture.h"
+#include "ui/dialog.h"
 
 using namespace k4;
 using namespace std::chrono_literals;
@@ -65,6 +70,45 @@ TEST_F(ShellThreadTest, ExitGivesUpAfterTwoHundredPollsAndNeverHangs) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   release = true;
   std::this_thread::sleep_for(20ms);  // let the abandoned thread finish before `release` goes away
+}
+
+// A thread that waits for a helper of its own (the ranking display on the game
+// thread): a close that asks the waiting thread to quit, even before the helper
+// has started, ends the helper too, so neither is abandoned.
+TEST_F(ShellThreadTest, AHelperEndsWithTheThreadThatWaitsForIt) {
+  for (int delayMs : {0, 30}) {
+    cThread helper;
+    cThread waiter;
+    ASSERT_TRUE(waiter.Start([&](void*) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      const std::function<bool()> callerQuit = cThread::CurrentQuitProbe();
+      if (!helper.Start([&](void*) {
+            while (!callerQuit() && !cThread::CurrentQuitRequested()) std::this_thread::sleep_for(1ms);
+            return 0u;
+          }))
+        return 1u;
+      helper.Wait();
+      return 0u;
+    }));
+    if (delayMs == 0) std::this_thread::sleep_for(20ms);  // the helper runs before the close
+    waiter.Exit();
+    EXPECT_FALSE(waiter.LastExitAbandoned()) << "helper started " << delayMs << " ms after the waiter";
+    helper.Exit();
+  }
+}
+
+// The close sequence ends a thread that another thread is waiting for (the
+// ranking display): both get to close it, and it is closed once.
+TEST_F(ShellThreadTest, WaitAndExitFromTwoThreadsCloseItOnce) {
+  for (int round = 0; round < 200; ++round) {
+    cThread t;
+    ASSERT_TRUE(t.Start(PollingLoop));
+    std::thread waiter([&] { t.Wait(); });
+    t.Exit();
+    waiter.join();
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_TRUE(t.HasEnded());
+  }
 }
 
 TEST_F(ShellThreadTest, SuspendHoldsAThreadAtItsNextPoll) {
@@ -168,6 +212,35 @@ TEST_F(ShellThreadTest, WholeRunClosesAfterTheRequestedFrames) {
   EXPECT_NE(report.find("HD Free : "), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(m_dir / "user_data" / "rpl4"));
   EXPECT_TRUE(std::filesystem::is_directory(m_dir / "data" / "stg4" / "old_ver"));
+}
+
+// "ゲーム中止" in the start dialog ends the program quietly: exit code 0, no
+// Boot.dat, no failure reported.
+TEST_F(ShellThreadTest, CancelInTheStartDialogEndsQuietly) {
+  const char* bin = std::getenv("K4_BIN_DIR");
+  std::filesystem::copy(std::filesystem::path(bin ? bin : ".") / "minimal_project", m_dir,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(m_dir / "System.ini", std::ios::binary) << "Direct3D=2\r\nWindowMode=1\r\nExit\r\n";
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(m_dir);
+  g_shell.szProjectDir = m_dir.string() + "/";
+  const cRunOptions run = g_run;
+  g_run.bHeadless = false;
+  int shown = 0;
+  ui::SetModalRunner([&](ui::cDialog& d) {
+    ++shown;
+    d.Handle(ui::cEvent::Key(ui::eKey::Escape));
+    return true;
+  });
+  cEntryServices services;
+  const int code = GameMain("", SW_SHOWNORMAL, services);
+  ui::SetModalRunner(nullptr);
+  g_run = run;
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(StartWasCancelled());
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "user_data" / "Boot.dat"));
 }
 
 TEST_F(ShellThreadTest, MissingFreeStageIsLoggedAndTheTitleOpens) {

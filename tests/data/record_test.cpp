@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/file_replace.h"
 #include "base/log.h"
 #include "base/shell.h"
 #include "bytes.h"
@@ -483,6 +484,46 @@ TEST_F(RecordTest, LoadAndSaveThroughFiles) {
   // Saving into a folder that does not exist fails and leaves nothing behind.
   EXPECT_EQ(s.SaveToFile((dir / "none" / "x.dat").c_str()), 0);
   std::filesystem::remove_all(dir);
+}
+
+// Replacing a file whole: every failure keeps the old file and leaves no
+// temporary file, and says which step failed.
+TEST_F(RecordTest, ReplacingAFileKeepsTheOldOneOnEveryFailure) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("k4_replace_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder");
+  const std::string file = (dir / "a.dat").string();
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::ofstream(file, std::ios::binary) << "old";
+  struct {
+    const char* what;
+    std::string target, temp;
+    bool ok;
+    const char* reason;  // start of the error
+  } cases[] = {
+      {"replaced", file, file + ".k4tmp", true, ""},
+      {"temporary file in a missing folder", file, (dir / "none" / "a.tmp").string(), false, "cannot create"},
+      {"target is a folder", (dir / "folder").string(), (dir / "folder.k4tmp").string(), false, "cannot replace"},
+      {"temporary file is the target", file, file, false, "no temporary file"},
+  };
+  for (auto& c : cases) {
+    std::ofstream(file, std::ios::binary) << "old";
+    std::string error;
+    EXPECT_EQ(ReplaceFileDurably(c.target, c.temp, "new bytes", &error), c.ok) << c.what;
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.what << ": " << error;
+    EXPECT_FALSE(c.temp != c.target && fs::exists(c.temp)) << c.what << ": the temporary file is left";
+    if (c.target == file) {
+      EXPECT_EQ(read(file), c.ok ? "new bytes" : "old") << c.what;
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  EXPECT_TRUE(SyncFolder(dir.string()));
+  EXPECT_FALSE(SyncFolder((dir / "none").string()));
+  fs::remove_all(dir);
 }
 
 }  // namespace

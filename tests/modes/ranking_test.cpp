@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -28,6 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kStagePath = "data\\stg4\\c01.";
+
+fs::path BinDir() {
+  const char* e = std::getenv("K4_BIN_DIR");
+  return e && *e ? fs::path(e) : fs::path(K4_TEST_BIN_DIR);
+}
 
 class Rankings : public ::testing::Test {
  protected:
@@ -189,34 +195,50 @@ TEST_F(Rankings, NameOfARegistration) {
   EXPECT_EQ(RankingName(), "amy");
 }
 
-// Saves in a child process killed at random moments: whatever moment the kill
-// comes, the ranking file is either absent (before the first save) or a whole
-// ranking file.
+// Saves in child processes killed at random moments, 1,000 saves and more in
+// all: whatever moment the kill comes, the ranking file is either absent
+// (before the first save) or a whole ranking file, as the data tool (run as its
+// own process) reads it.
 TEST_F(Rankings, KilledDuringSavesNeverLeavesABrokenFile) {
+  const fs::path tool = BinDir() / "tools" / "kestrel4-data";
+  ASSERT_TRUE(fs::exists(tool)) << tool << " is built with the tests";
   std::mt19937 rng(12345);
-  int killedMidway = 0;
-  for (int round = 0; round < 12; ++round) {
+  int rounds = 0, killedMidway = 0, checked = 0, saves = 0;
+  for (; rounds < 400 && (saves < 1000 || rounds < 30); ++rounds) {
     fs::remove(File(1));
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = 0; i < 1000; ++i) {
+      close(done[0]);
+      for (int i = 0;; i = (i + 1) % 100000) {  // until killed
         RankInsertAt(g_ranking, i % RANK_GENRES, 0, std::string(1 + i % 3, static_cast<char>('a' + i % 26)), i);
         SaveRanking(1, kStagePath);
+        if (write(done[1], "s", 1) != 1) break;
       }
       _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 40000)(rng)));
+    close(done[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(500, 250000)(rng)));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFSIGNALED(status)) ++killedMidway;
+    char buf[256];
+    for (ssize_t n; (n = read(done[0], buf, sizeof buf)) > 0;) saves += static_cast<int>(n);
+    close(done[0]);
     if (!fs::exists(File(1))) continue;
-    cRanking back;
-    ASSERT_TRUE(back.LoadFromFile(File(1).c_str())) << "round " << round;
-    EXPECT_TRUE(back.Problems().empty()) << "round " << round;
+    const std::string command = "'" + tool.string() + "' check '" + File(1).string() + "' --kind ranking >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "round " << rounds << ": " << command;
+    ++checked;
   }
-  EXPECT_GT(killedMidway, 6) << "the kills should come while the saves run";
+  RecordProperty("rounds", rounds);
+  RecordProperty("saves", saves);
+  RecordProperty("checked", checked);
+  EXPECT_GE(saves, 1000) << "in " << rounds << " rounds";
+  EXPECT_EQ(killedMidway, rounds);
+  EXPECT_GT(checked, rounds / 2) << "most rounds should have saved before the kill";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_replace.h"
 #include "base/log.h"
 #include "data/record.h"
 #include "data/flow_records.h"
@@ -43,14 +44,7 @@ bool ReadFile(const std::string& path, std::string& out) {
 // Written next to the destination first and renamed over it, so a failure never
 // leaves a half-written file in place of a good one.
 bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".k4tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  return k4::ReplaceFileDurably(path, path + ".k4tmp", bytes);
 }
 
 std::string ResolveKind(const std::string& given, const std::string& path) {

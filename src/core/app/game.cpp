@@ -64,6 +64,8 @@ int GameMain(const char* commandLine, int showCommand, const cEntryServices& ser
     g_shell.bWindowAlive = 0;
     Host().DestroyMainWindow();
     release();
+    // The player chose to stop in the start dialog: nothing failed.
+    if (StartWasCancelled()) return 0;
     // One line for whoever started us: what failed, in the words of its box or log line.
     const std::string reason = SjisToUtf8(LastFailureText());
     std::fprintf(stderr, "kestrel4: the game could not start in %s: %s (see Report_Game.txt)\n",

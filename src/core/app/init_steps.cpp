@@ -109,16 +109,27 @@ void InitStep_ReadConfiguration() {
   GfxApplyCommandLineOverrides();
 }
 
+namespace {
+bool s_startCancelled = false;
+}  // namespace
+
+bool StartWasCancelled() { return s_startCancelled; }
+
 bool InitStep_ChooseDrawingMode() {
   // Headless runs never ask; they take the stored or the default answer.
+  s_startCancelled = false;
   StartDialogFn dialog;
   if (!g_run.bHeadless && ui::CanRunModal()) {
     if (!HasStartDialogPresenter()) InstallStartDialogView();
     dialog = [](cBootSettings& boot) {
+      // The window that shows the dialog already bears the game's title.
+      Host().SetWindowTitle(g_systemSettings.szTitle.c_str());
       return RunStartDialog(boot, paths::kBoot, g_config.nEnglish != 0, g_systemSettings.szTitle);
     };
   }
-  return ChooseDrawingMode(g_config, paths::kBoot, dialog);
+  if (ChooseDrawingMode(g_config, paths::kBoot, dialog)) return true;
+  s_startCancelled = true;
+  return false;
 }
 void InitStep_InstallScenes() {
   InstallTitleScene();
@@ -177,6 +188,9 @@ void InitStep_PlaceAndShowWindow(int showCommand) {
   Host().ShowMainWindow(showCommand);
   RestoreWindowPlacement(paths::kWindow);
   InstallWindowPlacementSaver();
+  // Full screen covers the whole screen (Alt+Enter goes back to a window);
+  // a headless run keeps its hidden window as it is.
+  if (g_config.nWindowMode == 0 && !g_run.bHeadless && !Host().IsFullscreen()) Host().ToggleFullscreen();
 }
 
 void InitStep_ReportDisplayMode() { ReportDisplay(true); }

@@ -13,6 +13,7 @@ void InitStep_DeriveDatabaseTables();
 bool InitStep_LoadSystemSettings();       // "data\System.dat"
 void InitStep_ReadConfiguration();        // defaults, then "System.ini"
 bool InitStep_ChooseDrawingMode();        // start dialog; false = cancelled
+bool StartWasCancelled();                 // the start dialog's cancel ended the last start
 void InitStep_InstallScenes();             // the scenes and the stage runtime
 void InitStep_PrepareInputSlots();
 bool InitStep_CheckDisplayMode();

@@ -10,6 +10,18 @@ namespace k4 {
 
 namespace {
 
+// A disc filling the square b less `inset` pixels on each side.
+void Disc(ui::cCanvas& c, const ui::cRect& b, int inset, uint32_t color) {
+  const int d = b.w - 2 * inset;
+  if (d <= 0) return;
+  const int r2 = d * d;  // (2·radius)², compared with (2·distance)²
+  for (int y = 0; y < d; ++y)
+    for (int x = 0; x < d; ++x) {
+      const int ex = 2 * x + 1 - d, ey = 2 * y + 1 - d;
+      if (ex * ex + ey * ey <= r2) c.Set(b.x + inset + x, b.y + inset + y, color);
+    }
+}
+
 // The group box "描画モード" with its two radio buttons side by side.
 // Left/Right pick a button, Space switches, a click picks the one under it.
 class cDrawingModeGroup : public ui::cWidget {
@@ -30,9 +42,10 @@ class cDrawingModeGroup : public ui::cWidget {
       const ui::cRect r = Option(i, line);
       const int box = line - 6;
       const ui::cRect b{r.x + 2, r.y + 3, box, box};
-      c.Fill(b, t.field);
-      c.Frame(b, t.fieldBorder);
-      if (m_dialog.DrawingMode() == (i == 0 ? 1 : 0)) c.Fill({b.x + 3, b.y + 3, b.w - 6, b.h - 6}, t.text);
+      // A round button, its dot when chosen.
+      Disc(c, b, 0, t.fieldBorder);
+      Disc(c, b, 1, t.field);
+      if (m_dialog.DrawingMode() == (i == 0 ? 1 : 0)) Disc(c, b, 4, t.text);
       font.Draw(c, b.x + box + 8, r.y + 1, i == 0 ? m_dialog.Texts().szDirect3D : m_dialog.Texts().szDirectDraw, t.text, r);
       if (focused && m_dialog.DrawingMode() == (i == 0 ? 1 : 0)) c.Frame(r, t.focusRing);
     }
@@ -65,13 +78,14 @@ constexpr int kStart = 1, kCancel = 2;
 
 cStartDialogView MakeStartDialogView(cStartDialog& d) {
   cStartDialogView v;
-  v.pDialog = std::make_unique<ui::cDialog>(SjisToUtf8(d.Caption()), 380);
+  v.pDialog = std::make_unique<ui::cDialog>(SjisToUtf8(d.Caption()), 420);
   v.pDialog->Add(std::make_unique<cDrawingModeGroup>(d));
   v.pDialog->Add(std::make_unique<ui::cLabel>(d.Texts().szNote));
   v.pDoNotAsk = v.pDialog->Add(std::make_unique<ui::cCheckBox>(d.Texts().szDoNotAsk, d.DoNotAsk()));
   v.pDialog->AddButton(d.Texts().szStart, kStart, true, false);
   v.pDialog->AddButton(d.Texts().szCancel, kCancel, false, true);
   v.pDialog->SetFocus(2);  // the start button (after the group and the check box)
+  v.pDialog->SetPointAtDefault(true);
   return v;
 }
 

@@ -32,12 +32,19 @@ bool cThread::WaitForAbandoned(int timeoutMs) {
 cThread thGame, thPause, thLoad, thRanking;
 
 cThread::~cThread() {
-  if (m_state) Close(true);
+  if (std::shared_ptr<cState> st = m_state) Close(st, true);
+}
+
+std::shared_ptr<cThread::cState> cThread::State() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_state;
 }
 
 bool cThread::Start(Procedure procedure, void* argument) {
-  if (m_state && !m_state->bEnded) return false;
-  if (m_state) Close(false);
+  if (std::shared_ptr<cState> old = State()) {
+    if (!old->bEnded) return false;
+    Close(old, false);
+  }
   auto state = std::make_shared<cState>();
   state->nId = g_nextThreadId++;
   try {
@@ -50,41 +57,53 @@ bool cThread::Start(Procedure procedure, void* argument) {
   } catch (...) {
     return false;
   }
+  state->tid = state->thread.get_id();
+  std::lock_guard<std::mutex> lock(m_mutex);
   m_state = std::move(state);
   return true;
 }
 
-void cThread::Close(bool abandon) {
-  if (!m_state) return;
-  if (m_state->thread.joinable()) {
-    if (abandon && !m_state->bEnded) {
-      m_state->thread.detach();
-      std::lock_guard<std::mutex> lock(g_abandonedMutex);
-      g_abandoned.push_back(m_state);
-    }
-    else
-      m_state->thread.join();
+// The thread of `st` is closed once: the close sequence (main thread) and a
+// waiting thread may both get here for the same thread, and only the first
+// one takes it over.
+void cThread::Close(const std::shared_ptr<cState>& st, bool abandon) {
+  std::shared_ptr<cState> mine;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!st || m_state != st) return;
+    mine = std::move(m_state);
+    m_state.reset();
   }
-  m_state.reset();
+  if (!mine->thread.joinable()) return;
+  if (mine->tid == std::this_thread::get_id()) {
+    mine->thread.detach();  // never wait on ourselves
+  } else if (abandon && !mine->bEnded) {
+    mine->thread.detach();
+    std::lock_guard<std::mutex> lock(g_abandonedMutex);
+    g_abandoned.push_back(mine);
+  } else {
+    mine->thread.join();
+  }
 }
 
 void cThread::Exit() {
   m_nLastExitPolls = 0;
   m_bLastExitAbandoned = false;
-  if (!m_state) return;
+  const std::shared_ptr<cState> st = State();
+  if (!st) return;
   Trace("Exit A");
-  Resume();
+  st->bSuspended = false;
   Trace("Exit B");
-  m_state->bQuit = true;
-  m_state->queue.Post(WM_QUIT);
+  st->bQuit = true;
+  st->queue.Post(WM_QUIT);
   Trace("Exit C");
   int polls = 0;
-  while (!m_state->bEnded) {
-    // Never wait on ourselves.
-    if (m_state->thread.get_id() == std::this_thread::get_id()) break;
+  // Never wait on ourselves.
+  const bool self = st->tid == std::this_thread::get_id();
+  while (!self && !st->bEnded) {
     SleepReal1ms();
     ++polls;
-    m_state->queue.Post(WM_QUIT);
+    st->queue.Post(WM_QUIT);
     if (polls >= 200) {
       m_bLastExitAbandoned = true;
       break;
@@ -92,35 +111,44 @@ void cThread::Exit() {
   }
   m_nLastExitPolls = polls;
   Trace("Exit D");
-  if (m_state->thread.get_id() == std::this_thread::get_id()) {
-    m_state->thread.detach();
-    m_state.reset();
-  } else {
-    Close(m_bLastExitAbandoned);
-  }
+  Close(st, m_bLastExitAbandoned);
   Trace("Exit E");
 }
 
 void cThread::Wait() {
-  if (!m_state) return;
-  while (!m_state->bEnded) SleepReal1ms();
-  Close(false);
+  const std::shared_ptr<cState> st = State();
+  if (!st) return;
+  while (!st->bEnded) SleepReal1ms();
+  Close(st, false);
 }
 
 bool cThread::Suspend() {
-  if (m_state) m_state->bSuspended = true;
+  if (const std::shared_ptr<cState> st = State()) st->bSuspended = true;
   return true;
 }
 
 bool cThread::Resume() {
-  if (m_state) m_state->bSuspended = false;
+  if (const std::shared_ptr<cState> st = State()) st->bSuspended = false;
   return true;
 }
 
+bool cThread::IsRunning() const { return State() != nullptr; }
+
+bool cThread::HasEnded() const {
+  const std::shared_ptr<cState> st = State();
+  return !st || st->bEnded;
+}
+
+uint32_t cThread::Id() const {
+  const std::shared_ptr<cState> st = State();
+  return st ? st->nId : 0;
+}
+
 void cThread::PostThreadMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (!m_state) return;
-  if (message == WM_QUIT) m_state->bQuit = true;
-  m_state->queue.Post(message, wParam, lParam);
+  const std::shared_ptr<cState> st = State();
+  if (!st) return;
+  if (message == WM_QUIT) st->bQuit = true;
+  st->queue.Post(message, wParam, lParam);
 }
 
 bool cThread::PeekThreadMessage(MSG& out) {
@@ -130,6 +158,11 @@ bool cThread::PeekThreadMessage(MSG& out) {
 }
 
 bool cThread::CurrentQuitRequested() { return t_current && t_current->bQuit; }
+
+std::function<bool()> cThread::CurrentQuitProbe() {
+  std::shared_ptr<cState> state = t_current;
+  return [state] { return state && state->bQuit.load(); };
+}
 
 void cThread::CheckSuspend() {
   if (!t_current) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "base/msgqueue.h"
@@ -30,9 +31,10 @@ class cThread {
   bool Suspend();
   bool Resume();
 
-  bool IsRunning() const { return m_state != nullptr; }
-  bool HasEnded() const { return !m_state || m_state->bEnded; }
-  uint32_t Id() const { return m_state ? m_state->nId : 0; }
+  // Safe from any thread, also while another thread closes this one.
+  bool IsRunning() const;
+  bool HasEnded() const;
+  uint32_t Id() const;
   void PostThreadMessage(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
   // Polls made by the last Exit (for tests) and whether it had to abandon the thread.
   int LastExitPolls() const { return m_nLastExitPolls; }
@@ -45,6 +47,9 @@ class cThread {
   // Called from inside a thread loop.
   static bool PeekThreadMessage(MSG& out);
   static bool CurrentQuitRequested();
+  // The quit request of the calling thread, readable from any other thread (a
+  // helper thread that the caller waits for ends when the caller is asked to).
+  static std::function<bool()> CurrentQuitProbe();
   static void CheckSuspend();
 
   struct cState {
@@ -54,10 +59,13 @@ class cThread {
     std::atomic<bool> bQuit{false};
     std::atomic<bool> bSuspended{false};
     uint32_t nId = 0;
+    std::thread::id tid;
   };
 
  private:
-  void Close(bool abandon);
+  std::shared_ptr<cState> State() const;
+  void Close(const std::shared_ptr<cState>& state, bool abandon);
+  mutable std::mutex m_mutex;  // guards m_state
   std::shared_ptr<cState> m_state;
   int m_nLastExitPolls = 0;
   bool m_bLastExitAbandoned = false;

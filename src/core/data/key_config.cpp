@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_replace.h"
 #include "base/log.h"
 #include "data/path.h"
 
@@ -129,15 +130,9 @@ bool SaveKeyConfig(const char* path, const cKeyConfig& config) {
   if (!path || !*path) return false;
   // Through a temporary file, so a failed write leaves the old table in place.
   const std::string host = ResolvePath(path);
-  const std::string temp = host + ".k4tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  auto bytes = config.WriteBytes();
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), host.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  const auto bytes = config.WriteBytes();
+  return ReplaceFileDurably(host, host + ".k4tmp",
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace k4

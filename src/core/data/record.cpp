@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "base/file_replace.h"
 #include "base/log.h"
 #include "data/path.h"
 
@@ -387,14 +388,10 @@ cRecordFile* OpenRecordFile(const char* path) {
 cRecordFile* CreateRecordFile(const char* path) {
   if (!path || !*path) return nullptr;
   std::string host = ResolvePath(path);
-  std::string temp = host + ".k4tmp";
-  FILE* fp = std::fopen(temp.c_str(), "wb");
-  if (!fp) return nullptr;
   auto* f = new cRecordFile();
   f->m_bWriting = true;
   f->m_path = host;
-  f->m_tempPath = temp;
-  f->m_pTemp = fp;
+  f->m_tempPath = host + ".k4tmp";
   f->PutU32(g_dwDataVersion);
   return f;
 }
@@ -402,12 +399,10 @@ cRecordFile* CreateRecordFile(const char* path) {
 bool CloseRecordFile(cRecordFile* file) {
   if (!file) return false;
   bool ok = true;
-  if (file->m_pTemp) {
-    ok = std::fwrite(file->m_bytes.data(), 1, file->m_bytes.size(), file->m_pTemp) == file->m_bytes.size();
-    ok = (std::fflush(file->m_pTemp) == 0) && ok;
-    ok = (std::fclose(file->m_pTemp) == 0) && ok;
-    if (ok) ok = std::rename(file->m_tempPath.c_str(), file->m_path.c_str()) == 0;
-    if (!ok) std::remove(file->m_tempPath.c_str());
+  if (file->m_bWriting && !file->m_path.empty()) {
+    std::string error;
+    ok = ReplaceFileDurably(file->m_path, file->m_tempPath, file->m_bytes, &error);
+    if (!ok) Trace("%s", error.c_str());
   }
   delete file;
   return ok;

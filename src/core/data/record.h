@@ -597,8 +597,7 @@ class cRecordFile {
   bool m_bStop = false;     // short, or a fault that stops the file
   std::string m_problem;
   std::string m_path;       // host path
-  FILE* m_pTemp = nullptr;  // writing: the temporary file
-  std::string m_tempPath;
+  std::string m_tempPath;   // writing: the temporary file beside it
   cRecordPool* m_pPool = nullptr;
 };
 

@@ -131,6 +131,13 @@ void cSceneChallenge::Render() {
     DrawCentred(f, &list, 88, StrPrintf("%s%d", SystemText(STXT_TOTALSCORE), g.nBestTotal));
   if (!RankingShown() && ss.bChallengeShowBest) f.DrawF(&list, 32, 128, "         %s", SystemText(STXT_HIGHSCORE));
   const int rows = std::min(CHALLENGE_ROWS, count);
+  // The best scores stand in one column after the longest name and its clear mark.
+  int bestX = kBestScoreX;
+  if (ss.bChallengeShowBest && !RankingShown() && count > 0) {
+    int w = 0, h = 0;
+    f.Measure(StrPrintf("%s%d", SystemText(STXT_WORLD), count).c_str(), &w, &h);
+    bestX = std::max(bestX, CHALLENGE_TEXT_X + w + 32 + 8);
+  }
   for (int r = 0; r < rows; ++r) {
     const int index = top + r;
     if (index >= count) break;
@@ -142,7 +149,7 @@ void cSceneChallenge::Render() {
     const bool cleared = g.vChallenges.InRange(index) && g.vChallenges.raw()[static_cast<size_t>(index)].bCleared;
     if (cleared) DDBltFast(&list, CHALLENGE_TEXT_X + w, y, 32, 32, &Numbered(kSystemPic), 96, 0, 1);
     if (ss.bChallengeShowBest && !RankingShown() && g.vChallenges.InRange(index))
-      f.DrawF(&list, kBestScoreX, y, "%d", g.vChallenges.raw()[static_cast<size_t>(index)].nBestScore);
+      f.DrawF(&list, bestX, y, "%d", g.vChallenges.raw()[static_cast<size_t>(index)].nBestScore);
   }
   if (RankingShown()) DrawRanking(&list, CHALLENGE_RANK_X, CHALLENGE_RANK_Y, g.nRankGenre, -1);
   list.bLost = 0;

@@ -133,11 +133,19 @@ void cSceneOption::Render() {
   const std::string heading = title.InRange(kHeadingEntry) ? title[kHeadingEntry].szText : std::string();
   LargeFont().Draw(&surface, 320 - 16 * CharCount(heading), 32, heading.c_str());
   Font& f = MediumFont();
+  // Labels longer than the room before the value column push it right, so
+  // that a label and its value never overlap.
+  nValueX = OPTION_VALUE_X;
+  for (int entry : visible) {
+    int w = 0, h = 0;
+    f.Measure(EntryText(entry).c_str(), &w, &h);
+    nValueX = std::max(nValueX, OPTION_LABEL_X + w + 16);
+  }
   for (size_t i = 0; i < visible.size(); ++i) {
     const int y = OPTION_ROWS_Y + OPTION_ROW_PITCH * static_cast<int>(i);
     f.Draw(&surface, OPTION_LABEL_X, y, EntryText(visible[i]).c_str());
     const std::string value = OptionValueText(g_optionSettings, visible[i]);
-    if (!value.empty()) f.Draw(&surface, OPTION_VALUE_X, y, value.c_str());
+    if (!value.empty()) f.Draw(&surface, nValueX, y, value.c_str());
   }
   surface.bLost = 0;
 }
@@ -249,7 +257,7 @@ void cSceneOption::Edit() {
   const cCursorLevel* row = g_MenuCursor.Below();
   const int y = row ? row->y : OPTION_ROWS_Y;
   DrawCursor(row ? row->x : OPTION_ROWS_X, y, 80);
-  DrawCursor(OPTION_EDIT_CURSOR_X, y, 64);
+  DrawCursor(nValueX - (OPTION_VALUE_X - OPTION_EDIT_CURSOR_X), y, 64);
 }
 
 void cSceneOption::Leave() {

@@ -54,6 +54,7 @@ class cSceneOption : public cMenuScene {
   int nOldValue = 0;         // its value before editing
   DDSURFACEDATA surface;     // the options picture (640×480)
   bool surfaceBuilt = false;
+  int nValueX = OPTION_VALUE_X;  // the value column: after the longest label when that is wider
 
  protected:
   void Draw() override;

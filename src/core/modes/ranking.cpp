@@ -94,14 +94,18 @@ std::string LimitName(const std::string& name) {
 void RankingDisplay(cStage& s) {
   const int mode = g_SceneManager.nPlayMode;
   NextRankGenre(mode, 0);
-  auto loop = [&s, mode](void*) -> uint32_t {
+  // A close of the window asks the waiting (game) thread to quit, possibly
+  // before this loop has started: the loop then ends with it.
+  const std::function<bool()> callerQuit = cThread::CurrentQuitProbe();
+  if (callerQuit() || s.quitRequest) return;
+  auto loop = [&s, mode, &callerQuit](void*) -> uint32_t {
     uint16_t prev = 0xFFFF;  // buttons held when the loop starts are not fresh presses
     for (;;) {
       MSG msg;
       bool quit = false;
       while (cThread::PeekThreadMessage(msg))
         if (msg.message == WM_QUIT) quit = true;
-      if (quit || cThread::CurrentQuitRequested() || s.quitRequest) break;
+      if (quit || cThread::CurrentQuitRequested() || callerQuit() || s.quitRequest) break;
       if (!g_run.bHeadless)
         while (!FrameWaitSimple(g_SceneManager.nFrameRate)) Sleep(1);
       FrameStart();

@@ -150,10 +150,12 @@ void DrawResultWindow(cStage& s) {
     ++rows;
   }
   if (rows == 0) return;
-  // The marker column, the labels, a gap, the values.
-  const int x = kResultX, y = kResultY;
+  // The marker column, the labels, a gap, the values. Long labels would carry
+  // the window past the right edge: it then moves left just enough.
+  const int width = 16 + labelW + 16 + valueW + 8;
+  const int x = std::max(0, std::min(kResultX, 640 - width)), y = kResultY;
   const int valueX = x + 16 + labelW + 16;
-  DrawWindowFrame(back, x, y, valueX - x + valueW + 8, 16 * rows, 1, 240);
+  DrawWindowFrame(back, x, y, width, 16 * rows, 1, 240);
   int row = 0;
   for (int i = 0; i < 5; ++i) {
     if (!shown[static_cast<size_t>(i)]) continue;

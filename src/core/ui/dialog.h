@@ -104,6 +104,10 @@ class cDialog {
   const cRect& Bounds() const { return m_bounds; }
   const cRect& ButtonRect(int i) const;
   int ButtonCount() const { return static_cast<int>(m_buttons.size()); }
+  int DefaultButton() const { return m_nDefault; }  // -1 none
+  // The mouse pointer is put on the default button when the dialog opens.
+  void SetPointAtDefault(bool on) { m_bPointAtDefault = on; }
+  bool PointsAtDefault() const { return m_bPointAtDefault; }
 
  private:
   std::vector<cWidget*> Focusables();
@@ -124,6 +128,7 @@ class cDialog {
   cRect m_bounds, m_titleRect;
   cWidget* m_pPressed = nullptr;
   bool m_bLaidOut = false;
+  bool m_bPointAtDefault = false;
 };
 
 // Runs a dialog until it is done, over the game's window. Installed by the

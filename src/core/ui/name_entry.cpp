@@ -1,5 +1,7 @@
 #include "ui/name_entry.h"
 
+#include <algorithm>
+
 #include "base/config.h"
 #include "base/sjis.h"
 
@@ -40,9 +42,13 @@ void cNameField::OnMouse(const cEvent& e, cDialog& d) {
 
 void cNameField::Draw(cCanvas& c, cUiFont& font, bool focused) {
   cTextField::Draw(c, font, focused);
-  // The selection: a bar under the whole text.
-  if (m_bSelected && !Text().empty())
-    c.Fill({rect.x + 4, rect.y + rect.h - 3, font.Width(Text()), 2}, Theme().focusRing);
+  if (!m_bSelected || Text().empty()) return;
+  // The selection: the whole text on the selection colour (the field is wide
+  // enough for three characters, so the text never slides).
+  constexpr int pad = 4;
+  const cRect inner{rect.x + pad, rect.y + 1, rect.w - 2 * pad, rect.h - 2};
+  c.Fill({inner.x - 1, rect.y + 3, std::min(font.Width(Text()) + 2, inner.w), rect.h - 6}, Theme().listSelected);
+  font.Draw(c, inner.x, rect.y + pad, Text(), Theme().titleText, inner);
 }
 
 std::unique_ptr<cDialog> MakeNameEntryDialog(const std::string& sjisName, cNameField** field) {
@@ -54,6 +60,7 @@ std::unique_ptr<cDialog> MakeNameEntryDialog(const std::string& sjisName, cNameF
   // Escape and the window's close keep the old name: they answer this button.
   d->AddButton(english ? "Cancel" : "キャンセル", NAME_ENTRY_CANCEL, false, true);
   d->SetFocus(0);
+  d->SetPointAtDefault(true);
   if (field) *field = f;
   return d;
 }

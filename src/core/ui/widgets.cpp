@@ -1,11 +1,23 @@
 #include "ui/widgets.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace k4::ui {
 
 namespace {
 constexpr int kPad = 4;
+
+// A line two pixels thick from (x0, y0) to (x1, y1).
+void ThickLine(cCanvas& c, int x0, int y0, int x1, int y1, uint32_t color) {
+  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int steps = std::max(dx, dy);
+  for (int i = 0; i <= steps; ++i) {
+    const int x = steps ? x0 + (x1 - x0) * i / steps : x0;
+    const int y = steps ? y0 + (y1 - y0) * i / steps : y0;
+    c.Fill({x, y, 2, 2}, color);
+  }
+}
 }
 
 // ---------------------------------------------------------------- label
@@ -59,7 +71,12 @@ void cCheckBox::Draw(cCanvas& c, cUiFont& font, bool focused) {
   const cRect b{rect.x + 2, rect.y + 4, box, box};
   c.Fill(b, t.field);
   c.Frame(b, t.fieldBorder);
-  if (m_bChecked) c.Fill({b.x + 3, b.y + 3, b.w - 6, b.h - 6}, t.text);
+  if (m_bChecked) {
+    // A tick.
+    const int mx = b.x + b.w * 2 / 5, my = b.y + b.h - 5;
+    ThickLine(c, b.x + 3, b.y + b.h / 2 - 1, mx, my, t.text);
+    ThickLine(c, mx, my, b.x + b.w - 5, b.y + 3, t.text);
+  }
   font.Draw(c, b.x + box + 8, rect.y + 2, m_text, t.text, rect);
   if (focused) c.Frame(rect, t.focusRing);
 }
