@@ -59,7 +59,7 @@ void BuildForceLists(cShotSet& set) {
 struct cShotScratch {
   std::vector<cChara*> charas;
   std::vector<cRect> rects;
-  cBoxMasks masks;
+  cBoxBands bands;
   std::vector<int> found;
   std::vector<cShot*> shots;
 };
@@ -83,13 +83,13 @@ int CharaPass(cStage& s, cShotSet& set) {
   w.rects.resize(w.charas.size());
   for (size_t i = 0; i < w.charas.size(); ++i) w.rects[i] = w.charas[i]->HitRect(HITRECT_SHOT);
   const int columns = s.grid.width + 2 * GRID_MARGIN, rows = s.grid.height + 2 * GRID_MARGIN;
-  w.masks.Build(w.rects.data(), w.rects.size(), columns, rows);
+  w.bands.Build(w.rects.data(), w.rects.size(), columns, rows);
   for (int f = 0; f < FORCES; ++f) {
     for (cShot* sp : set.byForce[static_cast<size_t>(f)]) {
       cShot& shot = *sp;
       if (shot.removed) continue;
       w.found.clear();
-      w.masks.Overlapping(w.rects.data(), shot.Box(), [&](int i) { w.found.push_back(i); });
+      w.bands.Overlapping(w.rects.data(), shot.Box(), [&](int i) { w.found.push_back(i); });
       for (int fi : w.found) {
         if (shot.removed) break;
         cChara& c = *w.charas[static_cast<size_t>(fi)];
@@ -138,14 +138,14 @@ int ShotPass(cStage& s, cShotSet& set) {
       shots.push_back(p);
       boxes.push_back(p->Box());
     }
-  cBoxMasks masks;
-  masks.Build(boxes.data(), boxes.size(), s.grid.width + 2 * GRID_MARGIN, s.grid.height + 2 * GRID_MARGIN);
+  cBoxBands bands;
+  bands.Build(boxes.data(), boxes.size(), s.grid.width + 2 * GRID_MARGIN, s.grid.height + 2 * GRID_MARGIN);
   std::vector<int> found;
   for (size_t ai = 0; ai < shots.size(); ++ai) {
     cShot* a = shots[ai];
     if (a->removed) continue;
     found.clear();
-    masks.Overlapping(boxes.data(), boxes[ai], [&](int i) { found.push_back(i); });
+    bands.Overlapping(boxes.data(), boxes[ai], [&](int i) { found.push_back(i); });
     for (int bi : found) {
       cShot* b = shots[static_cast<size_t>(bi)];
       if (a->removed) break;

@@ -599,12 +599,12 @@ int cStage::BlockCharasOverlapping(const cRect& r, int* out) {
   if (blockBoxesEpoch != blockCharaEpoch || blockBoxesSubStep != subStepTotal || blockBoxes.size() != count) {
     blockBoxes.resize(count);
     for (size_t i = 0; i < count; ++i) blockBoxes[i] = blockCharaList[i]->Box();
-    blockBoxMasks.Build(blockBoxes.data(), count, grid.width + 2 * GRID_MARGIN, grid.height + 2 * GRID_MARGIN);
+    blockBoxBands.Build(blockBoxes.data(), count, grid.width + 2 * GRID_MARGIN, grid.height + 2 * GRID_MARGIN);
     blockBoxesEpoch = blockCharaEpoch;
     blockBoxesSubStep = subStepTotal;
   }
   int found = 0;
-  blockBoxMasks.Overlapping(blockBoxes.data(), r, [&](int i) { out[found++] = i; });
+  blockBoxBands.Overlapping(blockBoxes.data(), r, [&](int i) { out[found++] = i; });
   return found;
 }
 

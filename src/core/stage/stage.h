@@ -164,11 +164,11 @@ class cStage : public cScene {
   int frameEnded = 0;          // the sub-step loop stopped early this frame
   cRandom random;
   cStageWait wait;
-  // The block chara boxes of BlockCharasOverlapping in list order and their bit sets.
+  // The block chara boxes of BlockCharasOverlapping in list order and their band index.
   long long blockCharaEpoch = 0;
   long long blockBoxesEpoch = -1, blockBoxesSubStep = -1;
   std::vector<cRect> blockBoxes;
-  cBoxMasks blockBoxMasks;
+  cBoxBands blockBoxBands;
   std::array<cInputState, 1> input{};
 
   // --- operations ------------------------------------------------------------------------
