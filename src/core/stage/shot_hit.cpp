@@ -111,8 +111,12 @@ int CharaPass(cStage& s, cShotSet& set) {
         // The shot's fate: a swing hits each chara once; a shot passes through
         // only when its option for the chara's kind is on.
         const bool passes = !shot.isShot || (c.isBlockChara ? shot.passBlockChara : shot.passChara);
-        if (passes) shot.hitList.push_back(c.serial);
-        else shot.removed = 1;
+        if (passes) {
+          shot.hitList.push_back(c.serial);
+        } else {
+          shot.removed = 1;
+          set.removedSinceSweep = 1;
+        }
         // The item given on hit (the items fill the hook).
         if (carriesItem && g_shotHooks.giveItem) {
           const int r = g_shotHooks.giveItem(s, shot, shot.itemTable, shot.itemNumber);
@@ -127,10 +131,6 @@ int CharaPass(cStage& s, cShotSet& set) {
 // Shots of different forces that overlap, at least one of them shootable: the
 // weaker goes (both when equal; the one that cannot be shot down stays).
 int ShotPass(cStage& s, cShotSet& set) {
-  bool anyShootable = false;
-  for (auto& p : set.list)
-    if (!p->removed && p->shootable) anyShootable = true;
-  if (!anyShootable) return RESULT_NONE;
   std::vector<cShot*> shots;
   std::vector<cRect> boxes;
   for (int f = 0; f < FORCES; ++f)
@@ -156,9 +156,16 @@ int ShotPass(cStage& s, cShotSet& set) {
       else if (a->strength < b->strength) a->removed = 1;
       else if (b->strength < a->strength) b->removed = 1;
       else a->removed = b->removed = 1;
+      set.removedSinceSweep = 1;
     }
   }
   return RESULT_NONE;
+}
+
+bool AnyShootable(const cShotSet& set) {
+  for (auto& p : set.list)
+    if (!p->removed && p->shootable) return true;
+  return false;
 }
 
 }  // namespace
@@ -166,6 +173,8 @@ int ShotPass(cStage& s, cShotSet& set) {
 int ShotCollisions(cStage& s, int withCharas) {
   if (!s.shotSet || s.shotSet->list.empty()) return RESULT_NONE;
   cShotSet& set = *s.shotSet;
+  // Shots against shots needs one that can be shot down.
+  if (!withCharas && !AnyShootable(set)) return RESULT_NONE;
   BuildForceLists(set);
   const int r = withCharas ? CharaPass(s, set) : ShotPass(s, set);
   SweepShots(set);

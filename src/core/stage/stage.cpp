@@ -480,11 +480,6 @@ cStageChara* cStage::CreateChara(const cCharaData& placed, int placementIndex, i
 // ---------------------------------------------------------------------------
 // Activation, screen tests
 
-bool cStage::OnScreen(const cObject& o) const {
-  return o.right >= scrollX.pos && scrollX.pos + 640 > o.left && o.bottom >= scrollY.pos &&
-         scrollY.pos + 480 > o.top;
-}
-
 void cStage::ComputeScreenRect(cChara& c) {
   double x = c.left, px = scrollX.pos;
   if (scrollX.autoScroll) { x = std::trunc(x); px = std::trunc(px); }

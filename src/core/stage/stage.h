@@ -205,7 +205,9 @@ class cStage : public cScene {
   // Activation and waking of every chara (step 4.2).
   void Activate();
   void ComputeScreenRect(cChara& c);
-  bool OnScreen(const cObject& o) const;
+  bool OnScreen(const cObject& o) const {
+    return o.right >= scrollX.pos && scrollX.pos + 640 > o.left && o.bottom >= scrollY.pos && scrollY.pos + 480 > o.top;
+  }
   bool OutOfRange(const cObject& o, const cRangeData& r) const;
   int HeroCarryAndMove(cHero& h);
 
