@@ -9,6 +9,7 @@
 #include "bench_stages.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 
 #include "stage/flow_bridge.h"
@@ -114,6 +115,44 @@ void BM_ShotsStress(benchmark::State& state) {
   k4::ResetSceneManager();
 }
 BENCHMARK(BM_ShotsStress)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Not a timing: a fixed run of the same stage with 500 shots, labelled with a
+// hash of the charas and of every shot after every frame, so that a change that
+// should keep the play (shot moves, hits, removals, refills) can be checked.
+// Also the run to profile: always the same frames.
+void BM_ShotsStressFingerprint(benchmark::State& state) {
+  for (auto _ : state) {
+    auto stage = StartShotsStage(300);
+    cRefill refill;
+    refill.TopUp(*stage, 500);
+    k4bench::cStateHash hash;
+    for (int f = 0; f < k4bench::FINGERPRINT_FRAMES; ++f) {
+      Step(*stage);
+      hash.Stage(*stage);
+      if (stage->shotSet) {
+        hash.Int(static_cast<long long>(stage->shotSet->list.size()));
+        for (const auto& p : stage->shotSet->list) {
+          const k4::cShot& o = *p;
+          for (double v : std::initializer_list<double>{o.left, o.top, o.vx, o.vy, o.ownVx, o.ownVy, o.accelX, o.accelY, o.waveSide}) hash.Real(v);
+          for (long long v : std::initializer_list<long long>{o.removed, o.force, o.direction, o.stepCount, o.trajDone, o.homeTargetSerial,
+                              o.lifetimeLeft, o.rangeLeft, o.flying, o.onScreen,
+                              static_cast<long long>(o.hitList.size())})
+            hash.Int(v);
+        }
+      }
+      refill.TopUp(*stage, 500);
+      hash.Int(refill.fired);
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "fingerprint %016llx", static_cast<unsigned long long>(hash.value));
+    state.SetLabel(text);
+    stage.reset();
+    k4::g_flowBridge = k4::cFlowBridge{};
+    k4::g_stageHooks = k4::cStageHooks{};
+    k4::ResetSceneManager();
+  }
+}
+BENCHMARK(BM_ShotsStressFingerprint)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "bench_stages.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "base/clock.h"
@@ -136,6 +137,36 @@ void BM_StageFramesWithItemsAndSummons(benchmark::State& state) {
   ResetShell();
 }
 BENCHMARK(BM_StageFramesWithItemsAndSummons)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// Not a timing: a fixed run of the same stage labelled with a hash of the charas,
+// the score and every item after every frame (the same before and after a change
+// that keeps the play). Also the run to profile: always the same frames.
+void BM_StageItemsFingerprint(benchmark::State& state) {
+  for (auto _ : state) {
+    cFakeClock clock;
+    auto stage = StartItemStage(clock, static_cast<int>(state.range(0)));
+    k4bench::cStateHash hash;
+    for (long long f = 0; f < k4bench::FINGERPRINT_FRAMES; ++f) {
+      StepItemStage(*stage, f);
+      hash.Stage(*stage);
+      hash.Int(static_cast<long long>(stage->itemList.items.size()));
+      for (const auto& p : stage->itemList.items) {
+        const cItem& it = *p;
+        hash.Real(it.left);
+        hash.Real(it.top);
+        for (long long v : std::initializer_list<long long>{it.serial, it.removed, it.active, it.onScreen, it.lifetime, it.condLatched}) hash.Int(v);
+      }
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "fingerprint %016llx", static_cast<unsigned long long>(hash.value));
+    state.SetLabel(text);
+    stage.reset();
+    SetClock(nullptr);
+    ResetLog();
+    ResetShell();
+  }
+}
+BENCHMARK(BM_StageItemsFingerprint)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

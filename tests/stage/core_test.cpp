@@ -328,33 +328,41 @@ TEST(StageConstants, HitLevelsAndShotSchedule) {
   EXPECT_EQ(BuildSubStepSchedule(2, 5).raw(), (std::vector<int>{1, 1}));
 }
 
-TEST(CollisionMasks, FindExactlyTheOverlappingBoxesInListOrder) {
-  // The bit sets of the collision passes against the plain test over every box:
-  // boxes in the grid, beyond its edges (negative, past the end), reversed, one
-  // pixel wide, more than 64 of them (two words), and a box that is not finite
-  // (every box is then tested).
-  cRandom r;
-  r.Seed(7);
-  auto coord = [&](int range) { return r.Range(-200, range) + r.Range(0, 9) * 0.1; };
-  for (int round = 0; round < 40; ++round) {
-    const int count = 1 + r.Range(0, 150);
-    std::vector<cRect> boxes;
-    for (int i = 0; i < count; ++i) {
-      double x = coord(1400), y = coord(900);
-      double w = r.Range(0, 3) == 0 ? -r.Range(1, 40) : r.Range(0, 90), h = r.Range(0, 70);
-      boxes.push_back({x, y, x + w, y + h});
-    }
-    if (round % 10 == 9) boxes[static_cast<size_t>(r.Range(0, count - 1))].right = std::nan("");
-    cBoxMasks masks;
-    masks.Build(boxes.data(), boxes.size(), 30, 20);  // a grid of 30 × 20 cells: 960 × 640 pixels
-    for (int q = 0; q < 60; ++q) {
-      double x = coord(1400), y = coord(900);
-      const cRect query{x, y, x + r.Range(-20, 120), y + r.Range(0, 80)};
-      std::vector<int> expected, found;
-      for (int i = 0; i < count; ++i)
-        if (RectsOverlap(query, boxes[static_cast<size_t>(i)])) expected.push_back(i);
-      masks.Overlapping(boxes.data(), query, [&](int i) { found.push_back(i); });
-      ASSERT_EQ(found, expected) << "round " << round << " query " << q;
+TEST(CollisionBands, FindExactlyTheOverlappingBoxesInListOrder) {
+  // The band index of the collision passes against the plain test over every
+  // box, on a wide grid (column bands) and a tall one (row bands): boxes in the
+  // grid, beyond its edges (negative, past the end), reversed, one pixel wide,
+  // wide enough to reach many bands, and a box that is not finite (every box is
+  // then tested).
+  struct cGrid {
+    int columns, rows;
+  };
+  for (const cGrid grid : {cGrid{30, 20}, cGrid{12, 40}}) {
+    const int width = grid.columns * 32, height = grid.rows * 32;
+    cRandom r;
+    r.Seed(7);
+    auto coord = [&](int range) { return r.Range(-200, range) + r.Range(0, 9) * 0.1; };
+    auto extent = [&](int usual) { return r.Range(0, 9) == 0 ? r.Range(100, 900) : r.Range(0, usual); };
+    for (int round = 0; round < 40; ++round) {
+      const int count = 1 + r.Range(0, 150);
+      std::vector<cRect> boxes;
+      for (int i = 0; i < count; ++i) {
+        double x = coord(width + 400), y = coord(height + 260);
+        double w = r.Range(0, 3) == 0 ? -r.Range(1, 40) : extent(90), h = extent(70);
+        boxes.push_back({x, y, x + w, y + h});
+      }
+      if (round % 10 == 9) boxes[static_cast<size_t>(r.Range(0, count - 1))].right = std::nan("");
+      cBoxBands bands;
+      bands.Build(boxes.data(), boxes.size(), grid.columns, grid.rows);
+      for (int q = 0; q < 60; ++q) {
+        double x = coord(width + 400), y = coord(height + 260);
+        const cRect query{x, y, x + r.Range(-20, 20) + extent(120), y + extent(80)};
+        std::vector<int> expected, found;
+        for (int i = 0; i < count; ++i)
+          if (RectsOverlap(query, boxes[static_cast<size_t>(i)])) expected.push_back(i);
+        bands.Overlapping(boxes.data(), query, [&](int i) { found.push_back(i); });
+        ASSERT_EQ(found, expected) << grid.columns << " x " << grid.rows << " round " << round << " query " << q;
+      }
     }
   }
 }

@@ -580,7 +580,7 @@ void StartImmunity(cStage& s, cChara& k, cChara& m) {
 // not allocate. A nested pass (none is known) would use lists of its own.
 struct cGroupScratch {
   std::array<std::vector<cRect>, FORCES> rects;      // touch rectangles by index in the group
-  std::array<cBoxMasks, FORCES> masks;
+  std::array<cBoxBands, FORCES> bands;
   std::vector<int> candidates;
 };
 cGroupScratch g_groupScratch;
@@ -604,8 +604,8 @@ int GroupCollisions(cStage& s) {
     if (c.force >= 0 && c.force < FORCES && Eligible(s, c)) s.groupLists[static_cast<size_t>(c.force)].push_back(&c);
   }
   // Touch rectangles of each group (taken once: positions do not change during
-  // the pass) and the bit sets of the columns and rows they reach, so that a chara
-  // meets only the charas whose rectangles can reach it, in list order. A chara
+  // the pass) and their band index, so that a chara meets only the charas whose
+  // rectangles can reach it, in list order. A chara
   // meets those whose left edge is not more than the group's widest rectangle
   // left of its own.
   cGroupScratch nested;
@@ -624,7 +624,7 @@ int GroupCollisions(cStage& s) {
       v[i] = g[i]->HitRect(HITRECT_TOUCH);
       widest[static_cast<size_t>(f)] = std::max(widest[static_cast<size_t>(f)], v[i].right - v[i].left);
     }
-    if (!g.empty()) scratch.masks[static_cast<size_t>(f)].Build(v.data(), v.size(), columns, rows);
+    if (!g.empty()) scratch.bands[static_cast<size_t>(f)].Build(v.data(), v.size(), columns, rows);
   }
   std::vector<int>& candidates = scratch.candidates;
   for (int i = 0; i < FORCES; ++i) {
@@ -639,7 +639,7 @@ int GroupCollisions(cStage& s) {
         const cRect kr = k->HitRect(HITRECT_TOUCH);
         const double from = kr.left - wj;
         candidates.clear();
-        scratch.masks[static_cast<size_t>(j)].Overlapping(rj, kr, [&](int mi) {
+        scratch.bands[static_cast<size_t>(j)].Overlapping(rj, kr, [&](int mi) {
           if (rj[mi].left >= from) candidates.push_back(mi);
         });
         for (int mi : candidates) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -49,13 +48,14 @@ inline bool FiniteRect(const cRect& r) {
   return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
 }
 
-// Bit sets over a list of boxes: per column and per row of 64 pixels, the boxes
-// that reach into it. A box that overlaps a rectangle shares a column and a row
-// with it, so the boxes in the rectangle's columns and rows are all that can
-// overlap it; they come out in list order without sorting. The columns and rows
-// cover a stage grid of `columns` × `rows` cells of 32 pixels (the coordinates
-// beyond it fall into the edge ones).
-class cBoxMasks {
+// An index over a list of boxes: the stage is cut into bands of 64 pixels
+// across its longer axis (columns on a wide stage, rows on a tall one) and each
+// band lists the boxes that reach into it, in list order. A box that overlaps a
+// rectangle shares a band with it, so the boxes of the rectangle's bands are
+// all that can overlap it; merging the bands' lists gives them in list order
+// without sorting. The bands cover a stage grid of `columns` × `rows` cells of
+// 32 pixels (the coordinates beyond it fall into the edge ones).
+class cBoxBands {
  public:
   void Build(const cRect* boxes, size_t n, int gridColumns, int gridRows) {
     m_count = n;
@@ -63,52 +63,81 @@ class cBoxMasks {
     for (size_t i = 0; i < n; ++i)
       if (!FiniteRect(boxes[i])) m_finite = false;
     if (!m_finite) return;
-    m_columns = std::max(1, gridColumns / 2 + 1);
-    m_rows = std::max(1, gridRows / 2 + 1);
-    m_words = (n + 63) / 64;
-    m_columnMasks.assign(static_cast<size_t>(m_columns) * m_words, 0);
-    m_rowMasks.assign(static_cast<size_t>(m_rows) * m_words, 0);
+    m_rowBands = gridRows > gridColumns;
+    m_bands = std::max(1, (m_rowBands ? gridRows : gridColumns) / 2 + 1);
+    m_spans.resize(n);
+    m_start.assign(static_cast<size_t>(m_bands) + 1, 0);
     for (size_t i = 0; i < n; ++i) {
-      const cRect& b = boxes[i];
-      const uint64_t bit = uint64_t{1} << (i % 64);
-      const size_t word = i / 64;
-      auto [c0, c1] = Span(b.left, b.right, m_columns);
-      for (int c = c0; c <= c1; ++c) m_columnMasks[static_cast<size_t>(c) * m_words + word] |= bit;
-      auto [r0, r1] = Span(b.top, b.bottom, m_rows);
-      for (int y = r0; y <= r1; ++y) m_rowMasks[static_cast<size_t>(y) * m_words + word] |= bit;
+      m_spans[i] = SpanOf(boxes[i]);
+      for (int b = m_spans[i].first; b <= m_spans[i].second; ++b) ++m_start[static_cast<size_t>(b) + 1];
     }
+    for (size_t b = 0; b < static_cast<size_t>(m_bands); ++b) m_start[b + 1] += m_start[b];
+    m_entries.resize(static_cast<size_t>(m_start.back()));
+    m_fill.assign(m_start.begin(), m_start.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+      for (int b = m_spans[i].first; b <= m_spans[i].second; ++b)
+        m_entries[static_cast<size_t>(m_fill[static_cast<size_t>(b)]++)] = static_cast<int>(i);
   }
   // Calls found(i) for every box i (ascending) of the n Build saw that overlaps r.
   template <class F>
   void Overlapping(const cRect* boxes, const cRect& r, F&& found) const {
     if (!m_finite || !FiniteRect(r)) {
-      for (size_t i = 0; i < m_count; ++i)
-        if (RectsOverlap(r, boxes[i])) found(static_cast<int>(i));
+      AllOverlapping(boxes, r, found);
       return;
     }
-    auto [c0, c1] = Span(r.left, r.right, m_columns);
-    auto [r0, r1] = Span(r.top, r.bottom, m_rows);
-    for (size_t w = 0; w < m_words; ++w) {
-      uint64_t columns = 0, rows = 0;
-      for (int c = c0; c <= c1; ++c) columns |= m_columnMasks[static_cast<size_t>(c) * m_words + w];
-      for (int y = r0; y <= r1; ++y) rows |= m_rowMasks[static_cast<size_t>(y) * m_words + w];
-      for (uint64_t m = columns & rows; m != 0; m &= m - 1) {
-        const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(m));
-        if (RectsOverlap(r, boxes[i])) found(static_cast<int>(i));
+    const auto [b0, b1] = SpanOf(r);
+    if (b0 == b1) {
+      // The usual case: one band, already in list order.
+      for (int e = m_start[static_cast<size_t>(b0)], end = m_start[static_cast<size_t>(b0) + 1]; e < end; ++e) {
+        const int i = m_entries[static_cast<size_t>(e)];
+        if (RectsOverlap(r, boxes[i])) found(i);
       }
+      return;
+    }
+    const int k = b1 - b0 + 1;
+    if (k > kMergeBands) {
+      AllOverlapping(boxes, r, found);
+      return;
+    }
+    // Merge the bands' lists; a box in several of them is met once.
+    int at[kMergeBands], end[kMergeBands];
+    for (int j = 0; j < k; ++j) {
+      at[j] = m_start[static_cast<size_t>(b0 + j)];
+      end[j] = m_start[static_cast<size_t>(b0 + j) + 1];
+    }
+    for (;;) {
+      int next = -1;
+      for (int j = 0; j < k; ++j)
+        if (at[j] < end[j] && (next < 0 || m_entries[static_cast<size_t>(at[j])] < next))
+          next = m_entries[static_cast<size_t>(at[j])];
+      if (next < 0) return;
+      for (int j = 0; j < k; ++j)
+        if (at[j] < end[j] && m_entries[static_cast<size_t>(at[j])] == next) ++at[j];
+      if (RectsOverlap(r, boxes[next])) found(next);
     }
   }
 
  private:
-  static std::pair<int, int> Span(double a, double b, int count) {
-    int lo = MaskCell(a, count), hi = MaskCell(b, count);
+  // A rectangle wider than this many bands is tested against every box.
+  static constexpr int kMergeBands = 8;
+  template <class F>
+  void AllOverlapping(const cRect* boxes, const cRect& r, F&& found) const {
+    for (size_t i = 0; i < m_count; ++i)
+      if (RectsOverlap(r, boxes[i])) found(static_cast<int>(i));
+  }
+  std::pair<int, int> SpanOf(const cRect& b) const {
+    int lo = MaskCell(m_rowBands ? b.top : b.left, m_bands), hi = MaskCell(m_rowBands ? b.bottom : b.right, m_bands);
     if (hi < lo) std::swap(lo, hi);
     return {lo, hi};
   }
-  size_t m_count = 0, m_words = 0;
+  size_t m_count = 0;
   bool m_finite = true;
-  int m_columns = 0, m_rows = 0;
-  std::vector<uint64_t> m_columnMasks, m_rowMasks;
+  bool m_rowBands = false;
+  int m_bands = 0;
+  std::vector<std::pair<int, int>> m_spans;  // per box: its first and last band
+  std::vector<int> m_start;                  // per band: where its list starts in m_entries (one more at the end)
+  std::vector<int> m_fill;
+  std::vector<int> m_entries;
 };
 
 // Charas against charas of other forces; eStageResult.

@@ -103,8 +103,8 @@ struct cBlockGrid {
   cBlockCell& At(int index) { return cells[index]; }
   // BlockPropertyFor(At(index), force), read from the dense array: the cell
   // itself is read only when it has conditions (or the index is outside).
-  int PropertyFor(int index, int force) {
-    if (static_cast<size_t>(index) >= hits.size()) return BlockPropertyFor(At(index), force);
+  [[gnu::always_inline]] int PropertyFor(int index, int force) {
+    if (static_cast<size_t>(index) >= hits.size()) [[unlikely]] return BlockPropertyFor(At(index), force);
     const cCellHit h = hits[static_cast<size_t>(index)];
     if (h.property == 0) return 0;
     if (h.conditional) return BlockPropertyFor(cells.raw()[static_cast<size_t>(index)], force);

@@ -254,9 +254,11 @@ bool StepOne(cStage& s, cShot& shot, int k) {
 
 bool ShotTouchesBlock(cStage& s, const cShot& shot) {
   if (shot.passBlocks) return false;
-  auto stops = [&](double x, double y) {
+  cBlockGrid& grid = s.grid;
+  const int force = shot.force;
+  auto stops = [&grid, force](double x, double y) __attribute__((always_inline)) {
     if (x < 0 || y < 0) return false;
-    return s.grid.PropertyFor(s.grid.IndexOfPixel(x, y), shot.force) != 0;
+    return grid.PropertyFor(grid.IndexOfPixel(x, y), force) != 0;
   };
   if (shot.width > 32 || shot.height > 32) {
     // Points every 32 pixels across the box, the last on the right / bottom edge.
@@ -444,11 +446,14 @@ int StepShots(cStage& s) {
       shot.onScreen = s.OnScreen(shot) ? 1 : 0;
     }
   }
-  if (any) SweepShots(set);
+  if (any) set.removedSinceSweep = 1;
+  SweepShots(set);
   return RESULT_NONE;
 }
 
 void SweepShots(cShotSet& set) {
+  if (!set.removedSinceSweep) return;
+  set.removedSinceSweep = 0;
   auto& v = set.list;
   v.erase(std::remove_if(v.begin(), v.end(), [](const std::unique_ptr<cShot>& p) { return p->removed != 0; }),
           v.end());

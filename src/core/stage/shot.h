@@ -114,6 +114,7 @@ struct cShotSet {
   std::vector<std::unique_ptr<cShot>> list;     // creation order
   std::array<std::vector<cShot*>, 8> byForce;   // built by the collision pass
   int depth = 0;                                // collision passes running (a nested one keeps its own lists)
+  int removedSinceSweep = 0;                    // a pass marked shots removed that are still in the list
   // Sword type pictures, by type (loaded at the first swing of the type).
   struct cPicture {
     DDSURFACEDATA sd{};

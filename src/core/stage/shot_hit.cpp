@@ -61,7 +61,7 @@ void BuildForceLists(cShotSet& set) {
 struct cShotScratch {
   std::vector<cChara*> charas;
   std::vector<cRect> rects;
-  cBoxMasks masks;
+  cBoxBands bands;
   std::vector<int> found;
   std::vector<cShot*> shots;
 };
@@ -85,13 +85,13 @@ int CharaPass(cStage& s, cShotSet& set) {
   w.rects.resize(w.charas.size());
   for (size_t i = 0; i < w.charas.size(); ++i) w.rects[i] = w.charas[i]->HitRect(HITRECT_SHOT);
   const int columns = s.grid.width + 2 * GRID_MARGIN, rows = s.grid.height + 2 * GRID_MARGIN;
-  w.masks.Build(w.rects.data(), w.rects.size(), columns, rows);
+  w.bands.Build(w.rects.data(), w.rects.size(), columns, rows);
   for (int f = 0; f < FORCES; ++f) {
     for (cShot* sp : set.byForce[static_cast<size_t>(f)]) {
       cShot& shot = *sp;
       if (shot.removed) continue;
       w.found.clear();
-      w.masks.Overlapping(w.rects.data(), shot.Box(), [&](int i) { w.found.push_back(i); });
+      w.bands.Overlapping(w.rects.data(), shot.Box(), [&](int i) { w.found.push_back(i); });
       for (int fi : w.found) {
         if (shot.removed) break;
         cChara& c = *w.charas[static_cast<size_t>(fi)];
@@ -113,8 +113,12 @@ int CharaPass(cStage& s, cShotSet& set) {
         // The shot's fate: a swing hits each chara once; a shot passes through
         // only when its option for the chara's kind is on.
         const bool passes = !shot.isShot || (c.isBlockChara ? shot.passBlockChara : shot.passChara);
-        if (passes) shot.hitList.push_back(c.serial);
-        else shot.removed = 1;
+        if (passes) {
+          shot.hitList.push_back(c.serial);
+        } else {
+          shot.removed = 1;
+          set.removedSinceSweep = 1;
+        }
         // The item given on hit (the items fill the hook).
         if (carriesItem && g_shotHooks.giveItem) {
           const int r = g_shotHooks.giveItem(s, shot, shot.itemTable, shot.itemNumber);
@@ -129,10 +133,6 @@ int CharaPass(cStage& s, cShotSet& set) {
 // Shots of different forces that overlap, at least one of them shootable: the
 // weaker goes (both when equal; the one that cannot be shot down stays).
 int ShotPass(cStage& s, cShotSet& set) {
-  bool anyShootable = false;
-  for (auto& p : set.list)
-    if (!p->removed && p->shootable) anyShootable = true;
-  if (!anyShootable) return RESULT_NONE;
   std::vector<cShot*> shots;
   std::vector<cRect> boxes;
   for (int f = 0; f < FORCES; ++f)
@@ -140,14 +140,14 @@ int ShotPass(cStage& s, cShotSet& set) {
       shots.push_back(p);
       boxes.push_back(p->Box());
     }
-  cBoxMasks masks;
-  masks.Build(boxes.data(), boxes.size(), s.grid.width + 2 * GRID_MARGIN, s.grid.height + 2 * GRID_MARGIN);
+  cBoxBands bands;
+  bands.Build(boxes.data(), boxes.size(), s.grid.width + 2 * GRID_MARGIN, s.grid.height + 2 * GRID_MARGIN);
   std::vector<int> found;
   for (size_t ai = 0; ai < shots.size(); ++ai) {
     cShot* a = shots[ai];
     if (a->removed) continue;
     found.clear();
-    masks.Overlapping(boxes.data(), boxes[ai], [&](int i) { found.push_back(i); });
+    bands.Overlapping(boxes.data(), boxes[ai], [&](int i) { found.push_back(i); });
     for (int bi : found) {
       cShot* b = shots[static_cast<size_t>(bi)];
       if (a->removed) break;
@@ -158,9 +158,16 @@ int ShotPass(cStage& s, cShotSet& set) {
       else if (a->strength < b->strength) a->removed = 1;
       else if (b->strength < a->strength) b->removed = 1;
       else a->removed = b->removed = 1;
+      set.removedSinceSweep = 1;
     }
   }
   return RESULT_NONE;
+}
+
+bool AnyShootable(const cShotSet& set) {
+  for (auto& p : set.list)
+    if (!p->removed && p->shootable) return true;
+  return false;
 }
 
 }  // namespace
@@ -168,6 +175,8 @@ int ShotPass(cStage& s, cShotSet& set) {
 int ShotCollisions(cStage& s, int withCharas) {
   if (!s.shotSet || s.shotSet->list.empty()) return RESULT_NONE;
   cShotSet& set = *s.shotSet;
+  // Shots against shots needs one that can be shot down.
+  if (!withCharas && !AnyShootable(set)) return RESULT_NONE;
   BuildForceLists(set);
   const int r = withCharas ? CharaPass(s, set) : ShotPass(s, set);
   SweepShots(set);

@@ -480,11 +480,6 @@ cStageChara* cStage::CreateChara(const cCharaData& placed, int placementIndex, i
 // ---------------------------------------------------------------------------
 // Activation, screen tests
 
-bool cStage::OnScreen(const cObject& o) const {
-  return o.right >= scrollX.pos && scrollX.pos + 640 > o.left && o.bottom >= scrollY.pos &&
-         scrollY.pos + 480 > o.top;
-}
-
 void cStage::ComputeScreenRect(cChara& c) {
   double x = c.left, px = scrollX.pos;
   if (scrollX.autoScroll) { x = std::trunc(x); px = std::trunc(px); }
@@ -599,12 +594,12 @@ int cStage::BlockCharasOverlapping(const cRect& r, int* out) {
   if (blockBoxesEpoch != blockCharaEpoch || blockBoxesSubStep != subStepTotal || blockBoxes.size() != count) {
     blockBoxes.resize(count);
     for (size_t i = 0; i < count; ++i) blockBoxes[i] = blockCharaList[i]->Box();
-    blockBoxMasks.Build(blockBoxes.data(), count, grid.width + 2 * GRID_MARGIN, grid.height + 2 * GRID_MARGIN);
+    blockBoxBands.Build(blockBoxes.data(), count, grid.width + 2 * GRID_MARGIN, grid.height + 2 * GRID_MARGIN);
     blockBoxesEpoch = blockCharaEpoch;
     blockBoxesSubStep = subStepTotal;
   }
   int found = 0;
-  blockBoxMasks.Overlapping(blockBoxes.data(), r, [&](int i) { out[found++] = i; });
+  blockBoxBands.Overlapping(blockBoxes.data(), r, [&](int i) { out[found++] = i; });
   return found;
 }
 

@@ -164,11 +164,11 @@ class cStage : public cScene {
   int frameEnded = 0;          // the sub-step loop stopped early this frame
   cRandom random;
   cStageWait wait;
-  // The block chara boxes of BlockCharasOverlapping in list order and their bit sets.
+  // The block chara boxes of BlockCharasOverlapping in list order and their band index.
   long long blockCharaEpoch = 0;
   long long blockBoxesEpoch = -1, blockBoxesSubStep = -1;
   std::vector<cRect> blockBoxes;
-  cBoxMasks blockBoxMasks;
+  cBoxBands blockBoxBands;
   std::array<cInputState, 1> input{};
 
   // --- operations ------------------------------------------------------------------------
@@ -205,7 +205,9 @@ class cStage : public cScene {
   // Activation and waking of every chara (step 4.2).
   void Activate();
   void ComputeScreenRect(cChara& c);
-  bool OnScreen(const cObject& o) const;
+  bool OnScreen(const cObject& o) const {
+    return o.right >= scrollX.pos && scrollX.pos + 640 > o.left && o.bottom >= scrollY.pos && scrollY.pos + 480 > o.top;
+  }
   bool OutOfRange(const cObject& o, const cRangeData& r) const;
   int HeroCarryAndMove(cHero& h);
 
