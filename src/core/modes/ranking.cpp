@@ -17,6 +17,7 @@
 #include "data/system_settings.h"
 #include "gfx/dd.h"
 #include "gfx/font_game.h"
+#include "gfx/gfx_glue.h"
 #include "gfx/surface_table.h"
 #include "gfx/window_frame.h"
 #include "input/input_devices.h"
@@ -129,8 +130,10 @@ void RankingDisplay(cStage& s) {
       ++g_SceneManager.nFrameCount;
       if (done || (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames)) break;
     }
+    GfxDetachThread();  // the drawing context goes back to the game thread
     return 0;
   };
+  GfxDetachThread();  // the display loop draws on its own thread
   if (!thRanking.Start(loop, nullptr)) return;
   thRanking.PostThreadMessage(WM_APP);
   thRanking.Wait();
