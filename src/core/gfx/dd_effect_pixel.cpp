@@ -6,6 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/log.h"
 #include "base/sjis.h"
 #include "gfx/dd_effect.h"
@@ -72,6 +76,80 @@ void QuadWithState(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA
 
 // ---------------------------------------------------------------- lens
 
+namespace {
+
+// One row of the lens's displacement map. A source offset depends on the
+// destination offset (i, j) only through a = |i|, b = |j| and their signs, so
+// the row for b serves the destination rows −b and +b: for every a inside the
+// disc's chord, the offset for +a and −a along x and for +b and −b along y.
+// The values are those of the formula in doubles, computed the same way, so
+// the picture is the one of computing each pixel on its own.
+struct cLensRow {
+  int end = 0;                                  // columns 0 … end − 1 are inside the disc
+  std::vector<int32_t> uPos, uNeg, vPos, vNeg;  // [a]
+
+  void Build(int b, long long R2, double G2, double D, int G, int maxA) {
+    const long long left = R2 - static_cast<long long>(b) * b;
+    end = 0;
+    if (left < 0) return;
+    // The chord: the largest a with a² + b² ≤ radius².
+    long long c = static_cast<long long>(std::sqrt(static_cast<double>(left)));
+    while (c * c > left) --c;
+    while ((c + 1) * (c + 1) <= left) ++c;
+    end = static_cast<int>(std::min<long long>(c, maxA)) + 1;
+    const size_t n = static_cast<size_t>(end) + 1;
+    if (uPos.size() < n) {
+      uPos.resize(n);
+      uNeg.resize(n);
+      vPos.resize(n);
+      vNeg.resize(n);
+    }
+    // (−x)·D/z is exactly −(x·D/z): one quotient serves both signs.
+    const double bb = static_cast<double>(b) * b, bD = b * D;
+    int32_t* up = uPos.data();
+    int32_t* un = uNeg.data();
+    int32_t* vp = vPos.data();
+    int32_t* vn = vNeg.data();
+    int a = 0;
+#if defined(__SSE2__)
+    // Two columns at a time: the same operations on each value as below.
+    const __m128d g2 = _mm_set1_pd(G2), vbb = _mm_set1_pd(bb), vD = _mm_set1_pd(D), vbD = _mm_set1_pd(bD);
+    const __m128d half = _mm_set1_pd(0.5);
+    for (; a + 1 < end; a += 2) {
+      const __m128d va = _mm_set_pd(a + 1, a);
+      const __m128d z = _mm_sqrt_pd(_mm_sub_pd(g2, _mm_add_pd(_mm_mul_pd(va, va), vbb)));
+      const __m128d tu = _mm_div_pd(_mm_mul_pd(va, vD), z), tv = _mm_div_pd(vbD, z);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(up + a), _mm_cvttpd_epi32(_mm_add_pd(tu, half)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(un + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tu)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(vp + a), _mm_cvttpd_epi32(_mm_add_pd(tv, half)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(vn + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tv)));
+    }
+#endif
+    for (; a < end; ++a) {
+      const double z = std::sqrt(G2 - (static_cast<double>(a) * a + bb));
+      const double tu = a * D / z, tv = bD / z;
+      up[a] = static_cast<int32_t>(tu + 0.5);
+      un[a] = static_cast<int32_t>(-tu + 0.5);
+      vp[a] = static_cast<int32_t>(tv + 0.5);
+      vn[a] = static_cast<int32_t>(-tv + 0.5);
+    }
+    // Where z is 0 (a² + b² = G², at most one column) the offset is the position itself.
+    const long long rest = static_cast<long long>(G) * G - static_cast<long long>(b) * b;
+    if (rest < 0) return;
+    long long f = static_cast<long long>(std::sqrt(static_cast<double>(rest)));
+    while (f * f > rest) --f;
+    while ((f + 1) * (f + 1) <= rest) ++f;
+    if (f * f == rest && f < end) {
+      up[f] = static_cast<int32_t>(f);
+      un[f] = -static_cast<int32_t>(f);
+      vp[f] = b;
+      vn[f] = -b;
+    }
+  }
+};
+
+}  // namespace
+
 bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACEDATA* src, int scx, int scy,
             int keyed, int clear) {
   if (radius < 0 || depth < 0) return false;
@@ -81,26 +159,61 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
   const ePixPath path = EffectPixPath();
   const bool clearing = clear && path == PIX_ACC32;
-  const double G2 = static_cast<double>(G) * G;
-  const long long R2 = static_cast<long long>(radius) * radius;
   // Only the offsets that land inside the destination.
   const int j0 = std::max(-radius, -cy), j1 = std::min(radius, d.h - 1 - cy);
   const int i0 = std::max(-radius, -cx), i1 = std::min(radius, d.w - 1 - cx);
-  for (int j = j0; j <= j1; ++j) {
+  if (j0 > j1 || i0 > i1) {
+    CloseEffectDest(d);
+    return true;
+  }
+  const int maxA = std::max(std::abs(i0), std::abs(i1));
+  const long long R2 = static_cast<long long>(radius) * radius;
+  const double G2 = static_cast<double>(G) * G, D = depth;
+  static thread_local cLensRow map;
+  const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
+                    s.pitch % 4 == 0;
+  const uint32_t key = g_dd.trans.dwNative;
+
+  auto drawRow = [&](int j) {
+    const int dy = cy + j;
+    const int32_t* vRow = (j < 0 ? map.vNeg : map.vPos).data();
+    // The disc's part of this row: |i| < end.
+    const int lo = std::max(i0, -map.end + 1), hi = std::min(i1, map.end - 1);
+    if (fast) {
+      const long long rowPx = static_cast<long long>(s.pitch / 4);
+      const int sw = s.w, sh = s.h;
+      uint32_t* dp = Row32(d, 0, dy) + cx;  // cx + i lies inside the row
+      const uint32_t* sp = reinterpret_cast<const uint32_t*>(s.base);
+      const uint32_t keyPixel = key;
+      // The two halves of the row, each walking outward from the centre column.
+      // The transparent colour (always tested in the software back end) leaves
+      // the destination as it is, as does a position off the source.
+      for (int half = 0; half < 2; ++half) {
+        const int32_t* uRow = (half == 0 ? map.uNeg : map.uPos).data();
+        const int from = half == 0 ? lo : std::max(lo, 0), to = half == 0 ? std::min(hi, -1) : hi;
+        if (from > to) continue;
+        const int aFirst = half == 0 ? -to : from, aLast = half == 0 ? -from : to;
+        const long step = half == 0 ? -1 : 1;
+        uint32_t* o = half == 0 ? dp - aFirst : dp + aFirst;
+        for (int a = aFirst; a <= aLast; ++a, o += step) {
+          const int px = scx + uRow[a], py = scy + vRow[a];
+          const bool in = static_cast<unsigned>(px) < static_cast<unsigned>(sw) &&
+                          static_cast<unsigned>(py) < static_cast<unsigned>(sh);
+          const uint32_t p = *(in ? sp + (py * rowPx + px) : &keyPixel);
+          const uint32_t q = *o;
+          *o = p == key ? q : (q & 0xFF000000u) | (p & 0xFFFFFFu);
+        }
+      }
+      return;
+    }
     for (int i = i0; i <= i1; ++i) {
-      const int dx = cx + i, dy = cy + j;
-      const long long r2 = static_cast<long long>(i) * i + static_cast<long long>(j) * j;
-      if (r2 > R2) {
+      const int dx = cx + i;
+      if (i < lo || i > hi) {
         if (clearing) d.Set(dx, dy, 0);
         continue;
       }
-      const double z = std::sqrt(G2 - static_cast<double>(r2));
-      int u = i, v = j;
-      if (z != 0) {
-        u = static_cast<int>(i * static_cast<double>(depth) / z + 0.5);
-        v = static_cast<int>(j * static_cast<double>(depth) / z + 0.5);
-      }
-      const int px = scx + u, py = scy + v;
+      const int a = std::abs(i);
+      const int px = scx + (i < 0 ? map.uNeg : map.uPos)[static_cast<size_t>(a)], py = scy + vRow[a];
       if (!s.Inside(px, py)) {
         if (clearing) d.Set(dx, dy, 0);
         continue;
@@ -123,6 +236,21 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
           break;
       }
       d.Set(dx, dy, p);
+    }
+  };
+
+  if (s.buf == d.buf) {
+    // Drawing into its own source: the rows go top to bottom, as they read.
+    for (int j = j0; j <= j1; ++j) {
+      map.Build(std::abs(j), R2, G2, D, G, maxA);
+      drawRow(j);
+    }
+  } else {
+    // Each row of the map serves the rows above and below the centre.
+    for (int b = 0; b <= std::max(-j0, j1); ++b) {
+      map.Build(b, R2, G2, D, G, maxA);
+      if (-b >= j0 && -b <= j1) drawRow(-b);
+      if (b != 0 && b >= j0 && b <= j1) drawRow(b);
     }
   }
   CloseEffectDest(d);
@@ -183,20 +311,20 @@ bool DDChangeColorLevel(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFAC
   cRGB c8{pe.peRed, pe.peGreen, pe.peBlue};
   const cRGB cu{c8.r * f.dwMaxR / 255, c8.g * f.dwMaxG / 255, c8.b * f.dwMaxB / 255};
   if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
-    const uint32_t key = g_dd.trans.dwNative;
+    // k half-way steps toward c in one: ⌊(v + (2^k − 1)·c) / 2^k⌋, the same as k
+    // truncated halvings. From 8 steps on the result no longer changes.
+    const int k = std::min(passes, 8);
+    const uint32_t kr = ((1u << k) - 1) * c8.r, kg = ((1u << k) - 1) * c8.g, kb = ((1u << k) - 1) * c8.b;
+    const uint32_t key = keyed ? g_dd.trans.dwNative : 0, keyOn = keyed ? 1u : 0u;
     for (int j = 0; j < h; ++j) {
       const uint32_t* sp = Row32(s, sx, sy + j);
       uint32_t* dp = Row32(d, x, y + j);
       for (int i = 0; i < w; ++i) {
-        const uint32_t p = sp[i];
-        if (keyed && p == key) continue;
-        uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-        for (int k = 0; k < passes; ++k) {
-          r = (r + c8.r) >> 1;
-          g = (g + c8.g) >> 1;
-          b = (b + c8.b) >> 1;
-        }
-        dp[i] = (dp[i] & 0xFF000000u) | (r << 16) | (g << 8) | b;
+        const uint32_t p = sp[i], q = dp[i];
+        const uint32_t r = (((p >> 16) & 255) + kr) >> k, g = (((p >> 8) & 255) + kg) >> k, b = ((p & 255) + kb) >> k;
+        const uint32_t skip = keyOn & static_cast<uint32_t>(p == key);
+        const uint32_t m = 0u - skip;  // all ones where the source pixel is transparent
+        dp[i] = (q & m) | (((q & 0xFF000000u) | (r << 16) | (g << 8) | b) & ~m);
       }
     }
     CloseEffectDest(d);
@@ -259,17 +387,19 @@ bool DDTranslucent(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA
   const uint8_t* mix = path == PIX_SOFT8 ? (mixTable ? mixTable : DDEnsureMixTable()) : nullptr;
   const PIXELFORMATINFO& f = EffectFormat(path);
   if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
-    const uint32_t key = g_dd.trans.dwNative;
+    const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
     for (int j = 0; j < h; ++j) {
       const uint32_t* sp = Row32(s, sx, sy + j);
       uint32_t* dp = Row32(d, x, y + j);
       for (int i = 0; i < w; ++i) {
-        const uint32_t p = sp[i];
-        if (keyed && p == key) continue;
-        const uint32_t q = dp[i];
+        const uint32_t p = sp[i], q = dp[i];
         // Half of each channel, truncated: (a + b) / 2 = a/2 + b/2 + (a & b & 1).
         const uint32_t half = ((p & 0xFEFEFEu) >> 1) + ((q & 0xFEFEFEu) >> 1) + (p & q & 0x010101u);
-        dp[i] = (q & 0xFF000000u) | ((q & 0xFFFFFFu) == (key & 0xFFFFFFu) ? (p & 0xFFFFFFu) : half);
+        // Over the transparent colour the source is copied as it is.
+        const uint32_t over = 0u - static_cast<uint32_t>((q & 0xFFFFFFu) == (key & 0xFFFFFFu));
+        const uint32_t rgb = (p & over) | (half & ~over);
+        const uint32_t skip = 0u - (keyOn & static_cast<uint32_t>(p == key));
+        dp[i] = (q & skip) | (((q & 0xFF000000u) | (rgb & 0xFFFFFFu)) & ~skip);
       }
     }
     CloseEffectDest(d);
@@ -338,30 +468,55 @@ bool DDMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int block, DDSURFA
   const PIXELFORMATINFO& f = EffectFormat(path);
   const bool topLeft = path == PIX_SOFT8 || path == PIX_ACC16;
   if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
-    const uint32_t key = g_dd.trans.dwNative;
+    // A band of blocks at a time: the column sums of its rows, the block sums
+    // from those, then every row of the band filled from one row of values.
+    const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
+    static thread_local std::vector<uint32_t> cr, cg, cb, cn, value, keep;
+    const size_t W = static_cast<size_t>(w);
+    for (auto* v : {&cr, &cg, &cb, &cn, &value, &keep}) v->resize(W);
     for (int by = 0; by < h; by += block) {
       const int bh = std::min(block, h - by);
+      std::fill(cr.begin(), cr.end(), 0u);
+      std::fill(cg.begin(), cg.end(), 0u);
+      std::fill(cb.begin(), cb.end(), 0u);
+      std::fill(cn.begin(), cn.end(), 0u);
+      uint32_t* r = cr.data();
+      uint32_t* g = cg.data();
+      uint32_t* b = cb.data();
+      uint32_t* n = cn.data();
+      for (int j = 0; j < bh; ++j) {
+        const uint32_t* sp = Row32(s, sx, sy + by + j);
+        for (int i = 0; i < w; ++i) {
+          const uint32_t p = sp[i];
+          const uint32_t use = 1u - (keyOn & static_cast<uint32_t>(p == key)), m = 0u - use;
+          r[i] += (p >> 16) & 255 & m;
+          g[i] += (p >> 8) & 255 & m;
+          b[i] += p & 255 & m;
+          n[i] += use;
+        }
+      }
       for (int bx = 0; bx < w; bx += block) {
         const int bw = std::min(block, w - bx);
-        uint32_t r = 0, g = 0, b = 0, n = 0;
-        for (int j = 0; j < bh; ++j) {
-          const uint32_t* sp = Row32(s, sx + bx, sy + by + j);
-          for (int i = 0; i < bw; ++i) {
-            const uint32_t p = sp[i];
-            if (keyed && p == key) continue;
-            r += (p >> 16) & 255;
-            g += (p >> 8) & 255;
-            b += p & 255;
-            ++n;
-          }
+        uint32_t sr = 0, sg = 0, sb = 0, sn = 0;
+        for (int i = bx; i < bx + bw; ++i) {
+          sr += r[i];
+          sg += g[i];
+          sb += b[i];
+          sn += n[i];
         }
-        if (n == 0) continue;
-        const uint32_t value = ((r / n) << 16) | ((g / n) << 8) | (b / n);
-        if (keyed && value == (key & 0xFFFFFFu)) continue;
-        for (int j = 0; j < bh; ++j) {
-          uint32_t* dp = Row32(d, x + bx, y + by + j);
-          for (int i = 0; i < bw; ++i) dp[i] = (dp[i] & 0xFF000000u) | value;
+        uint32_t v = 0, k = 0;
+        if (sn > 0) {
+          v = ((sr / sn) << 16) | ((sg / sn) << 8) | (sb / sn);
+          k = keyed && v == (key & 0xFFFFFFu) ? 0u : ~0u;
         }
+        std::fill(value.begin() + bx, value.begin() + bx + bw, v);
+        std::fill(keep.begin() + bx, keep.begin() + bx + bw, k);
+      }
+      const uint32_t* v = value.data();
+      const uint32_t* k = keep.data();
+      for (int j = 0; j < bh; ++j) {
+        uint32_t* dp = Row32(d, x, y + by + j);
+        for (int i = 0; i < w; ++i) dp[i] = (dp[i] & ~k[i]) | (((dp[i] & 0xFF000000u) | v[i]) & k[i]);
       }
     }
     CloseEffectDest(d);
