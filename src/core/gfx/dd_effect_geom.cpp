@@ -103,10 +103,36 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
     minY = std::min(minY, ry);
     maxY = std::max(maxY, ry);
   }
+  // The image positions that can be read: inside both the image and the source.
+  const int ixLo = std::max(0, -sx), ixHi = std::min(w, s.w - sx);
+  const int iyLo = std::max(0, -sy), iyHi = std::min(h, s.h - sy);
+  const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
+                    s.pitch % 4 == 0 && s.buf != d.buf;
+  const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
   for (int dy = minY - 2; dy < maxY + 2; ++dy) {
     const int ty = cy + dy;
     if (ty < 0 || ty >= d.h) continue;
     const int dx0 = std::max(minX - 2, -cx), dx1 = std::min(maxX + 2, d.w - cx);
+    if (fast) {
+      // Along the row both image coordinates grow by a constant step: the same
+      // 10-bit fixed-point values as below, by addition.
+      if (ixHi <= ixLo || iyHi <= iyLo || dx1 <= dx0) continue;
+      int ax = dx0 * cs2 - dy * sn2, ay = dx0 * sn2 + dy * cs2;
+      const uint32_t* base = reinterpret_cast<const uint32_t*>(s.base) + sx + static_cast<long long>(sy) * (s.pitch / 4);
+      const long long rowPx = static_cast<long long>(s.pitch / 4);
+      const unsigned spanX = static_cast<unsigned>(ixHi - ixLo), spanY = static_cast<unsigned>(iyHi - iyLo);
+      uint32_t* dp = reinterpret_cast<uint32_t*>(d.base + static_cast<size_t>(ty) * d.pitch) + cx;
+      const uint32_t keyPixel = key;
+      for (int dx = dx0; dx < dx1; ++dx, ax += cs2, ay += sn2) {
+        const int ix = px + (ax >> 10), iy = py + (ay >> 10);
+        const bool in = static_cast<unsigned>(ix - ixLo) < spanX && static_cast<unsigned>(iy - iyLo) < spanY;
+        // Off the image: read as transparent, which leaves the destination alone.
+        const uint32_t p = *(in ? base + (iy * rowPx + ix) : &keyPixel);
+        const uint32_t skip = 0u - ((static_cast<uint32_t>(!in)) | (keyOn & static_cast<uint32_t>(p == key)));
+        dp[dx] = (dp[dx] & skip) | (p & ~skip);
+      }
+      continue;
+    }
     for (int dx = dx0; dx < dx1; ++dx) {
       const int tx = cx + dx;
       const int ix = px + ((dx * cs2 - dy * sn2) >> 10), iy = py + ((dx * sn2 + dy * cs2) >> 10);
