@@ -170,8 +170,11 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   const long long R2 = static_cast<long long>(radius) * radius;
   const double G2 = static_cast<double>(G) * G, D = depth;
   static thread_local cLensRow map;
+  static thread_local std::vector<uint32_t> at;        // source pixel of each column of a run
+  static thread_local std::vector<uint32_t> off, pix;  // all ones off the source; the pixel read
+  // The source's pixels are numbered by a 32-bit index in the 32-bit software path.
   const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
-                    s.pitch % 4 == 0;
+                    s.pitch % 4 == 0 && s.buf->data.size() / 4 < (1u << 31);
   const uint32_t key = g_dd.trans.dwNative;
 
   auto drawRow = [&](int j) {
@@ -180,28 +183,55 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
     // The disc's part of this row: |i| < end.
     const int lo = std::max(i0, -map.end + 1), hi = std::min(i1, map.end - 1);
     if (fast) {
-      const long long rowPx = static_cast<long long>(s.pitch / 4);
+      const uint32_t rowPx = static_cast<uint32_t>(s.pitch / 4);
       const int sw = s.w, sh = s.h;
       uint32_t* dp = Row32(d, 0, dy) + cx;  // cx + i lies inside the row
       const uint32_t* sp = reinterpret_cast<const uint32_t*>(s.base);
-      const uint32_t keyPixel = key;
-      // The two halves of the row, each walking outward from the centre column.
-      // The transparent colour (always tested in the software back end) leaves
-      // the destination as it is, as does a position off the source.
+      // The two halves of the row, each in three passes: the source positions
+      // of the run (0 and a mask where they fall off the source), the pixels
+      // read there, and the run written. The transparent colour (always tested
+      // in the software back end) leaves the destination as it is, as does a
+      // position off the source.
       for (int half = 0; half < 2; ++half) {
-        const int32_t* uRow = (half == 0 ? map.uNeg : map.uPos).data();
         const int from = half == 0 ? lo : std::max(lo, 0), to = half == 0 ? std::min(hi, -1) : hi;
         if (from > to) continue;
-        const int aFirst = half == 0 ? -to : from, aLast = half == 0 ? -from : to;
-        const long step = half == 0 ? -1 : 1;
-        uint32_t* o = half == 0 ? dp - aFirst : dp + aFirst;
-        for (int a = aFirst; a <= aLast; ++a, o += step) {
-          const int px = scx + uRow[a], py = scy + vRow[a];
-          const bool in = static_cast<unsigned>(px) < static_cast<unsigned>(sw) &&
-                          static_cast<unsigned>(py) < static_cast<unsigned>(sh);
-          const uint32_t p = *(in ? sp + (py * rowPx + px) : &keyPixel);
-          const uint32_t q = *o;
-          *o = p == key ? q : (q & 0xFF000000u) | (p & 0xFFFFFFu);
+        const int n = to - from + 1;
+        if (at.size() < static_cast<size_t>(n)) {
+          at.resize(static_cast<size_t>(n));
+          off.resize(static_cast<size_t>(n));
+          pix.resize(static_cast<size_t>(n));
+        }
+        uint32_t* A = at.data();
+        uint32_t* O = off.data();
+        uint32_t* X = pix.data();
+        if (half == 0) {
+          // Destination column from + k has a = −from − k: the rows read backwards.
+          const int32_t* u = map.uNeg.data() - from;
+          const int32_t* v = vRow - from;
+          for (int k = 0; k < n; ++k) {
+            const int ix = scx + u[-k], iy = scy + v[-k];
+            const uint32_t in = static_cast<uint32_t>(static_cast<unsigned>(ix) < static_cast<unsigned>(sw)) &
+                                static_cast<uint32_t>(static_cast<unsigned>(iy) < static_cast<unsigned>(sh));
+            A[k] = (static_cast<uint32_t>(iy) * rowPx + static_cast<uint32_t>(ix)) & (0u - in);
+            O[k] = in - 1u;
+          }
+        } else {
+          const int32_t* u = map.uPos.data() + from;
+          const int32_t* v = vRow + from;
+          for (int k = 0; k < n; ++k) {
+            const int ix = scx + u[k], iy = scy + v[k];
+            const uint32_t in = static_cast<uint32_t>(static_cast<unsigned>(ix) < static_cast<unsigned>(sw)) &
+                                static_cast<uint32_t>(static_cast<unsigned>(iy) < static_cast<unsigned>(sh));
+            A[k] = (static_cast<uint32_t>(iy) * rowPx + static_cast<uint32_t>(ix)) & (0u - in);
+            O[k] = in - 1u;
+          }
+        }
+        for (int k = 0; k < n; ++k) X[k] = sp[A[k]];
+        uint32_t* o = dp + from;
+        for (int k = 0; k < n; ++k) {
+          const uint32_t p = X[k], q = o[k];
+          const uint32_t skip = O[k] | (0u - static_cast<uint32_t>(p == key));
+          o[k] = (q & skip) | (((q & 0xFF000000u) | (p & 0xFFFFFFu)) & ~skip);
         }
       }
       return;
