@@ -4,6 +4,7 @@
 // point over the turned image's bounding box.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "gfx/dd_effect.h"
 #include "gfx/dd_effect_view.h"
@@ -107,8 +108,9 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
   const int ixLo = std::max(0, -sx), ixHi = std::min(w, s.w - sx);
   const int iyLo = std::max(0, -sy), iyHi = std::min(h, s.h - sy);
   const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
-                    s.pitch % 4 == 0 && s.buf != d.buf;
+                    s.pitch % 4 == 0 && s.buf != d.buf && s.buf->data.size() / 4 < (1u << 31);
   const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
+  static thread_local std::vector<uint32_t> at, off, pix;  // per column: source pixel, off-image mask, pixel
   for (int dy = minY - 2; dy < maxY + 2; ++dy) {
     const int ty = cy + dy;
     if (ty < 0 || ty >= d.h) continue;
@@ -117,19 +119,34 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
       // Along the row both image coordinates grow by a constant step: the same
       // 10-bit fixed-point values as below, by addition.
       if (ixHi <= ixLo || iyHi <= iyLo || dx1 <= dx0) continue;
-      int ax = dx0 * cs2 - dy * sn2, ay = dx0 * sn2 + dy * cs2;
-      const uint32_t* base = reinterpret_cast<const uint32_t*>(s.base) + sx + static_cast<long long>(sy) * (s.pitch / 4);
-      const long long rowPx = static_cast<long long>(s.pitch / 4);
+      // Three passes over the row: the image positions (0 and a mask off the
+      // image), the pixels read there, the row written.
+      const int n = dx1 - dx0;
+      if (at.size() < static_cast<size_t>(n)) {
+        at.resize(static_cast<size_t>(n));
+        off.resize(static_cast<size_t>(n));
+        pix.resize(static_cast<size_t>(n));
+      }
+      uint32_t* A = at.data();
+      uint32_t* O = off.data();
+      uint32_t* X = pix.data();
+      const int ax0 = dx0 * cs2 - dy * sn2, ay0 = dx0 * sn2 + dy * cs2;
+      const uint32_t* base = reinterpret_cast<const uint32_t*>(s.base);
+      const uint32_t rowPx = static_cast<uint32_t>(s.pitch / 4);
       const unsigned spanX = static_cast<unsigned>(ixHi - ixLo), spanY = static_cast<unsigned>(iyHi - iyLo);
-      uint32_t* dp = reinterpret_cast<uint32_t*>(d.base + static_cast<size_t>(ty) * d.pitch) + cx;
-      const uint32_t keyPixel = key;
-      for (int dx = dx0; dx < dx1; ++dx, ax += cs2, ay += sn2) {
-        const int ix = px + (ax >> 10), iy = py + (ay >> 10);
-        const bool in = static_cast<unsigned>(ix - ixLo) < spanX && static_cast<unsigned>(iy - iyLo) < spanY;
-        // Off the image: read as transparent, which leaves the destination alone.
-        const uint32_t p = *(in ? base + (iy * rowPx + ix) : &keyPixel);
-        const uint32_t skip = 0u - ((static_cast<uint32_t>(!in)) | (keyOn & static_cast<uint32_t>(p == key)));
-        dp[dx] = (dp[dx] & skip) | (p & ~skip);
+      for (int k = 0; k < n; ++k) {
+        const int ix = px + ((ax0 + k * cs2) >> 10), iy = py + ((ay0 + k * sn2) >> 10);
+        const uint32_t in = static_cast<uint32_t>(static_cast<unsigned>(ix - ixLo) < spanX) &
+                            static_cast<uint32_t>(static_cast<unsigned>(iy - iyLo) < spanY);
+        A[k] = (static_cast<uint32_t>(sy + iy) * rowPx + static_cast<uint32_t>(sx + ix)) & (0u - in);
+        O[k] = in - 1u;
+      }
+      for (int k = 0; k < n; ++k) X[k] = base[A[k]];
+      uint32_t* dp = reinterpret_cast<uint32_t*>(d.base + static_cast<size_t>(ty) * d.pitch) + cx + dx0;
+      for (int k = 0; k < n; ++k) {
+        const uint32_t p = X[k];
+        const uint32_t skip = O[k] | (0u - (keyOn & static_cast<uint32_t>(p == key)));
+        dp[k] = (dp[k] & skip) | (p & ~skip);
       }
       continue;
     }
