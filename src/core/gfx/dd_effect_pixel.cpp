@@ -610,107 +610,93 @@ namespace {
 
 // The 32-bit software blur of a rectangle inside both surfaces. The three
 // channel sums travel packed in one 64-bit word (21 bits each) and the pixel
-// count beside them: window sums along each row from prefix sums, then down
-// the columns as a running sum over a ring of the rows in the window. The
-// quotients come from exact reciprocals: for s ≤ 255·n and n < 65536,
-// ⌊s / n⌋ = (s · (⌊2⁴⁰ / n⌋ + 1)) >> 40.
-bool CanBlurPacked(int w, int rx, int ry) {
-  // Row prefix sums up to 255·w and window sums up to 255·4·rx·ry in 21 bits.
-  return w <= 8000 && static_cast<long long>(rx) * ry <= 2000;
+// count beside them: running sums down the columns (a row enters the window at
+// the bottom and leaves it at the top), then along each row from prefix sums of
+// those. The quotients come from exact reciprocals: for s ≤ 255·n and
+// n < 65536, ⌊s / n⌋ = (s · (⌊2⁴⁰ / n⌋ + 1)) >> 40.
+bool CanBlurPacked(int rx, int ry) {
+  // Window sums up to 255·4·rx·ry in 21 bits each. The row prefix sums may
+  // carry from one field into the next: their differences, taken modulo 2⁶⁴,
+  // are still the exact packed sums of the window.
+  return static_cast<long long>(rx) * ry <= 2000;
 }
 
-void BlurPacked32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int w, int h, int rx, int ry,
-                  bool keyed) {
+template <bool Keyed>
+void BlurPacked32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int w, int h, int rx, int ry) {
   constexpr int kG = 21, kR = 42;
   constexpr uint64_t kMask = (1ull << kG) - 1;
-  const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
+  const uint32_t key = g_dd.trans.dwNative;
   const size_t W = static_cast<size_t>(w);
-  const int ring = 2 * ry + 1;
-  static thread_local std::vector<uint64_t> prefix, rows, col, recip;
-  static thread_local std::vector<uint32_t> prefixN, rowsN, colN;
-  prefix.resize(W + 1);
-  prefixN.resize(W + 1);
-  rows.resize(W * static_cast<size_t>(ring));
-  rowsN.resize(rows.size());
+  static thread_local std::vector<uint64_t> col, prefix, recip;
+  static thread_local std::vector<uint32_t> colN, prefixN;
   col.assign(W, 0);
   colN.assign(W, 0);
+  prefix.resize(W + 1);
+  prefixN.resize(W + 1);
   const size_t most = static_cast<size_t>(4) * static_cast<size_t>(rx) * static_cast<size_t>(ry) + 1;
   if (recip.size() < most) {
     recip.resize(most);
     recip[0] = 0;
     for (size_t n = 1; n < most; ++n) recip[n] = (1ull << 40) / n + 1;
   }
-  // Row j's window sums into its ring slot.
-  auto rowSums = [&](int j) {
+  // Row j of the source enters (sign +1) or leaves (−1) the column sums.
+  auto slide = [&](int j, bool enter) {
     const uint32_t* sp = Row32(s, sx, sy + j);
-    uint64_t* P = prefix.data();
-    uint32_t* PN = prefixN.data();
-    P[0] = 0;
-    PN[0] = 0;
-    for (int i = 0; i < w; ++i) {
-      const uint32_t p = sp[i];
-      const uint32_t use = 1u - (keyOn & static_cast<uint32_t>(p == key));
-      const uint64_t v = (static_cast<uint64_t>((p >> 16) & 255) << kR) | (static_cast<uint64_t>((p >> 8) & 255) << kG) |
-                         (p & 255);
-      P[i + 1] = P[i] + (v & (0ull - use));
-      PN[i + 1] = PN[i] + use;
-    }
-    const size_t at = static_cast<size_t>(j % ring) * W;
-    uint64_t* H = &rows[at];
-    uint32_t* HN = &rowsN[at];
-    // Columns i − rx … i + rx − 1, cut at the rectangle's sides.
-    const int inLo = std::min(rx, w), inHi = std::max(inLo, w - rx), r = rx, n = w;
-    for (int i = 0; i < inLo; ++i) H[i] = P[std::min(n, i + r)] - P[0];
-    for (int i = inLo; i < inHi; ++i) H[i] = P[i + r] - P[i - r];
-    for (int i = inHi; i < n; ++i) H[i] = P[n] - P[std::max(0, i - r)];
-    for (int i = 0; i < inLo; ++i) HN[i] = PN[std::min(n, i + r)] - PN[0];
-    for (int i = inLo; i < inHi; ++i) HN[i] = PN[i + r] - PN[i - r];
-    for (int i = inHi; i < n; ++i) HN[i] = PN[n] - PN[std::max(0, i - r)];
-  };
-  // Row `in` enters the column sums and row `out` leaves them (−1: none).
-  auto slide = [&](int in, int out) {
     uint64_t* C = col.data();
     uint32_t* CN = colN.data();
     const size_t n = W;
-    if (in >= 0) {
-      const size_t at = static_cast<size_t>(in % ring) * n;
-      const uint64_t* H = &rows[at];
-      const uint32_t* HN = &rowsN[at];
-      for (size_t i = 0; i < n; ++i) C[i] += H[i];
-      for (size_t i = 0; i < n; ++i) CN[i] += HN[i];
-    }
-    if (out >= 0) {
-      const size_t at = static_cast<size_t>(out % ring) * n;
-      const uint64_t* H = &rows[at];
-      const uint32_t* HN = &rowsN[at];
-      for (size_t i = 0; i < n; ++i) C[i] -= H[i];
-      for (size_t i = 0; i < n; ++i) CN[i] -= HN[i];
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t p = sp[i];
+      const uint64_t v = (static_cast<uint64_t>(p & 0xFF0000u) << (kR - 16)) |
+                         (static_cast<uint64_t>(p & 0xFF00u) << (kG - 8)) | (p & 0xFFu);
+      const uint32_t use = Keyed ? static_cast<uint32_t>(p != key) : 1u;
+      const uint64_t add = Keyed ? v & (0ull - use) : v;
+      if (enter) {
+        C[i] += add;
+        CN[i] += use;
+      } else {
+        C[i] -= add;
+        CN[i] -= use;
+      }
     }
   };
   // The window of row j: rows j − ry … j + ry − 1 inside the rectangle.
-  for (int j = 0; j < std::min(ry, h); ++j) {
-    rowSums(j);
-    slide(j, -1);
-  }
+  for (int j = 0; j < std::min(ry, h); ++j) slide(j, true);
   const uint64_t* rc = recip.data();
   for (int j = 0; j < h; ++j) {
-    const uint32_t* sp = Row32(s, sx, sy + j);
-    uint32_t* dp = Row32(d, x, y + j);
+    // Columns i − rx … i + rx − 1 inside the rectangle, from prefix sums.
+    uint64_t* P = prefix.data();
+    uint32_t* PN = prefixN.data();
     const uint64_t* C = col.data();
     const uint32_t* CN = colN.data();
-    for (int i = 0; i < w; ++i) {
+    P[0] = 0;
+    PN[0] = 0;
+    for (int i = 0; i < w; ++i) P[i + 1] = P[i] + C[i];
+    for (int i = 0; i < w; ++i) PN[i + 1] = PN[i] + CN[i];
+    const uint32_t* sp = Row32(s, sx, sy + j);
+    uint32_t* dp = Row32(d, x, y + j);
+    auto put = [&](int i, uint64_t c, uint32_t n) {
       // Left as it is: no pixel in the window, or a transparent one here.
-      const uint32_t n = CN[i], q = dp[i];
-      const uint32_t skip = 0u - (static_cast<uint32_t>(n == 0) | (keyOn & static_cast<uint32_t>(sp[i] == key)));
-      const uint64_t c = C[i], m = rc[n];
+      const uint32_t q = dp[i];
+      const uint32_t skip = 0u - (static_cast<uint32_t>(n == 0) | (Keyed ? static_cast<uint32_t>(sp[i] == key) : 0u));
+      const uint64_t m = rc[n];
       const uint32_t r = static_cast<uint32_t>(((c >> kR) * m) >> 40);
       const uint32_t g = static_cast<uint32_t>((((c >> kG) & kMask) * m) >> 40);
       const uint32_t b = static_cast<uint32_t>(((c & kMask) * m) >> 40);
       dp[i] = (q & skip) | (((q & 0xFF000000u) | (r << 16) | (g << 8) | b) & ~skip);
+    };
+    const int inLo = std::min(rx, w), inHi = std::max(inLo, w - rx);
+    for (int i = 0; i < inLo; ++i) {
+      const int hi = std::min(w, i + rx);
+      put(i, P[hi], PN[hi]);
     }
-    const bool enters = j + ry < h;
-    if (enters) rowSums(j + ry);
-    slide(enters ? j + ry : -1, j - ry >= 0 ? j - ry : -1);
+    for (int i = inLo; i < inHi; ++i) put(i, P[i + rx] - P[i - rx], PN[i + rx] - PN[i - rx]);
+    for (int i = inHi; i < w; ++i) {
+      const int lo = std::max(0, i - rx);
+      put(i, P[w] - P[lo], PN[w] - PN[lo]);
+    }
+    if (j + ry < h) slide(j + ry, true);
+    if (j - ry >= 0) slide(j - ry, false);
   }
 }
 
@@ -728,8 +714,9 @@ bool DDBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSU
   }
   cPixView s, d;
   if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
-  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h) && s.buf != d.buf && CanBlurPacked(w, rx, ry)) {
-    BlurPacked32(s, sx, sy, d, x, y, w, h, rx, ry, keyed != 0);
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h) && s.buf != d.buf && CanBlurPacked(rx, ry)) {
+    if (keyed) BlurPacked32<true>(s, sx, sy, d, x, y, w, h, rx, ry);
+    else BlurPacked32<false>(s, sx, sy, d, x, y, w, h, rx, ry);
     CloseEffectDest(d);
     return true;
   }
