@@ -86,6 +86,7 @@ namespace {
 // the picture is the one of computing each pixel on its own.
 struct cLensRow {
   int end = 0;                                  // columns 0 … end − 1 are inside the disc
+  unsigned stamp = 0;                           // the map it belongs to
   std::vector<int32_t> uPos, uNeg, vPos, vNeg;  // [a]
 
   void Build(int b, long long R2, double G2, double D, int G, int maxA) {
@@ -169,7 +170,27 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   const int maxA = std::max(std::abs(i0), std::abs(i1));
   const long long R2 = static_cast<long long>(radius) * radius;
   const double G2 = static_cast<double>(G) * G, D = depth;
-  static thread_local cLensRow map;
+  // The rows made last are kept: a lens that holds its radius and depth over
+  // frames reuses them.
+  static thread_local std::vector<cLensRow> rows;
+  static thread_local unsigned stamp = 0;
+  static thread_local int madeRadius = -1, madeDepth = -1, madeMaxA = -1;
+  if (radius != madeRadius || depth != madeDepth || maxA != madeMaxA) {
+    ++stamp;
+    madeRadius = radius;
+    madeDepth = depth;
+    madeMaxA = maxA;
+  }
+  const int maxB = std::max(-j0, j1);
+  if (rows.size() < static_cast<size_t>(maxB) + 1) rows.resize(static_cast<size_t>(maxB) + 1);
+  auto row = [&](int b) -> const cLensRow& {
+    cLensRow& r = rows[static_cast<size_t>(b)];
+    if (r.stamp != stamp) {
+      r.Build(b, R2, G2, D, G, maxA);
+      r.stamp = stamp;
+    }
+    return r;
+  };
   static thread_local std::vector<uint32_t> at;        // source pixel of each column of a run
   static thread_local std::vector<uint32_t> off, pix;  // all ones off the source; the pixel read
   // The source's pixels are numbered by a 32-bit index in the 32-bit software path.
@@ -178,6 +199,7 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   const uint32_t key = g_dd.trans.dwNative;
 
   auto drawRow = [&](int j) {
+    const cLensRow& map = row(std::abs(j));
     const int dy = cy + j;
     const int32_t* vRow = (j < 0 ? map.vNeg : map.vPos).data();
     // The disc's part of this row: |i| < end.
@@ -269,20 +291,8 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
     }
   };
 
-  if (s.buf == d.buf) {
-    // Drawing into its own source: the rows go top to bottom, as they read.
-    for (int j = j0; j <= j1; ++j) {
-      map.Build(std::abs(j), R2, G2, D, G, maxA);
-      drawRow(j);
-    }
-  } else {
-    // Each row of the map serves the rows above and below the centre.
-    for (int b = 0; b <= std::max(-j0, j1); ++b) {
-      map.Build(b, R2, G2, D, G, maxA);
-      if (-b >= j0 && -b <= j1) drawRow(-b);
-      if (b != 0 && b >= j0 && b <= j1) drawRow(b);
-    }
-  }
+  // Top to bottom, as the rows read when the destination is its own source.
+  for (int j = j0; j <= j1; ++j) drawRow(j);
   CloseEffectDest(d);
   return true;
 }
