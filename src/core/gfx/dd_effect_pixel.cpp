@@ -618,93 +618,72 @@ bool DDMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int block, DDSURFA
 
 namespace {
 
-// The 32-bit software blur of a rectangle inside both surfaces. The three
-// channel sums travel packed in one 64-bit word (21 bits each) and the pixel
-// count beside them: running sums down the columns (a row enters the window at
-// the bottom and leaves it at the top), then along each row from prefix sums of
-// those. The quotients come from exact reciprocals: for s ≤ 255·n and
-// n < 65536, ⌊s / n⌋ = (s · (⌊2⁴⁰ / n⌋ + 1)) >> 40.
-bool CanBlurPacked(int rx, int ry) {
-  // Window sums up to 255·4·rx·ry in 21 bits each. The row prefix sums may
-  // carry from one field into the next: their differences, taken modulo 2⁶⁴,
-  // are still the exact packed sums of the window.
-  return static_cast<long long>(rx) * ry <= 2000;
-}
+// The 32-bit software blur of a rectangle inside both surfaces, in planes of
+// the three channel sums and the pixel count: running sums down the columns (a
+// row enters the window at the bottom and leaves it at the top), then along
+// each row from prefix sums of those (taken modulo 2³²: their differences are
+// still the exact window sums). A window sum s ≤ 255·n with n < 65536 is below
+// 2²⁴, and ⌊s / n⌋ is the truncated single-precision quotient: it is exact
+// where s / n is a whole number and otherwise at least 1/n away from one, far
+// more than its rounding error.
+bool CanBlurPlanes(int rx, int ry) { return static_cast<long long>(rx) * ry <= 16000; }
 
 template <bool Keyed>
-void BlurPacked32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int w, int h, int rx, int ry) {
-  constexpr int kG = 21, kR = 42;
-  constexpr uint64_t kMask = (1ull << kG) - 1;
+void BlurPlanes32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int w, int h, int rx, int ry) {
   const uint32_t key = g_dd.trans.dwNative;
   const size_t W = static_cast<size_t>(w);
-  static thread_local std::vector<uint64_t> col, prefix, recip;
-  static thread_local std::vector<uint32_t> colN, prefixN;
-  col.assign(W, 0);
-  colN.assign(W, 0);
-  prefix.resize(W + 1);
-  prefixN.resize(W + 1);
-  const size_t most = static_cast<size_t>(4) * static_cast<size_t>(rx) * static_cast<size_t>(ry) + 1;
-  if (recip.size() < most) {
-    recip.resize(most);
-    recip[0] = 0;
-    for (size_t n = 1; n < most; ++n) recip[n] = (1ull << 40) / n + 1;
-  }
-  // Row j of the source enters (sign +1) or leaves (−1) the column sums.
+  static thread_local std::vector<uint32_t> cr, cg, cb, cn, pr, pg, pb, pn;
+  for (auto* v : {&cr, &cg, &cb, &cn}) v->assign(W, 0);
+  for (auto* v : {&pr, &pg, &pb, &pn}) v->resize(W + 1);
+  // Row j of the source enters or leaves the column sums.
   auto slide = [&](int j, bool enter) {
     const uint32_t* sp = Row32(s, sx, sy + j);
-    uint64_t* C = col.data();
-    uint32_t* CN = colN.data();
+    uint32_t* R = cr.data();
+    uint32_t* G = cg.data();
+    uint32_t* B = cb.data();
+    uint32_t* N = cn.data();
     const size_t n = W;
+    const uint32_t sign = enter ? 0u : ~0u;  // (v ^ sign) − sign is v or −v
     for (size_t i = 0; i < n; ++i) {
       const uint32_t p = sp[i];
-      const uint64_t v = (static_cast<uint64_t>(p & 0xFF0000u) << (kR - 16)) |
-                         (static_cast<uint64_t>(p & 0xFF00u) << (kG - 8)) | (p & 0xFFu);
-      const uint32_t use = Keyed ? static_cast<uint32_t>(p != key) : 1u;
-      const uint64_t add = Keyed ? v & (0ull - use) : v;
-      if (enter) {
-        C[i] += add;
-        CN[i] += use;
-      } else {
-        C[i] -= add;
-        CN[i] -= use;
-      }
+      const uint32_t use = Keyed ? static_cast<uint32_t>(p != key) : 1u, m = 0u - use;
+      R[i] += ((((p >> 16) & 255) & m) ^ sign) - sign;
+      G[i] += ((((p >> 8) & 255) & m) ^ sign) - sign;
+      B[i] += (((p & 255) & m) ^ sign) - sign;
+      N[i] += (use ^ sign) - sign;
     }
   };
   // The window of row j: rows j − ry … j + ry − 1 inside the rectangle.
   for (int j = 0; j < std::min(ry, h); ++j) slide(j, true);
-  const uint64_t* rc = recip.data();
   for (int j = 0; j < h; ++j) {
-    // Columns i − rx … i + rx − 1 inside the rectangle, from prefix sums.
-    uint64_t* P = prefix.data();
-    uint32_t* PN = prefixN.data();
-    const uint64_t* C = col.data();
-    const uint32_t* CN = colN.data();
-    P[0] = 0;
-    PN[0] = 0;
-    for (int i = 0; i < w; ++i) P[i + 1] = P[i] + C[i];
-    for (int i = 0; i < w; ++i) PN[i + 1] = PN[i] + CN[i];
+    uint32_t* PR = pr.data();
+    uint32_t* PG = pg.data();
+    uint32_t* PB = pb.data();
+    uint32_t* PN = pn.data();
+    PR[0] = PG[0] = PB[0] = PN[0] = 0;
+    for (int i = 0; i < w; ++i) {
+      PR[i + 1] = PR[i] + cr[static_cast<size_t>(i)];
+      PG[i + 1] = PG[i] + cg[static_cast<size_t>(i)];
+      PB[i + 1] = PB[i] + cb[static_cast<size_t>(i)];
+      PN[i + 1] = PN[i] + cn[static_cast<size_t>(i)];
+    }
     const uint32_t* sp = Row32(s, sx, sy + j);
     uint32_t* dp = Row32(d, x, y + j);
-    auto put = [&](int i, uint64_t c, uint32_t n) {
+    // Columns i − rx … i + rx − 1 inside the rectangle: from column lo to hi.
+    auto put = [&](int i, int lo, int hi) {
+      const uint32_t n = PN[hi] - PN[lo], q = dp[i];
       // Left as it is: no pixel in the window, or a transparent one here.
-      const uint32_t q = dp[i];
       const uint32_t skip = 0u - (static_cast<uint32_t>(n == 0) | (Keyed ? static_cast<uint32_t>(sp[i] == key) : 0u));
-      const uint64_t m = rc[n];
-      const uint32_t r = static_cast<uint32_t>(((c >> kR) * m) >> 40);
-      const uint32_t g = static_cast<uint32_t>((((c >> kG) & kMask) * m) >> 40);
-      const uint32_t b = static_cast<uint32_t>(((c & kMask) * m) >> 40);
+      const float fn = static_cast<float>(static_cast<int32_t>(n + (n == 0)));
+      const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(PR[hi] - PR[lo])) / fn));
+      const uint32_t g = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(PG[hi] - PG[lo])) / fn));
+      const uint32_t b = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(PB[hi] - PB[lo])) / fn));
       dp[i] = (q & skip) | (((q & 0xFF000000u) | (r << 16) | (g << 8) | b) & ~skip);
     };
     const int inLo = std::min(rx, w), inHi = std::max(inLo, w - rx);
-    for (int i = 0; i < inLo; ++i) {
-      const int hi = std::min(w, i + rx);
-      put(i, P[hi], PN[hi]);
-    }
-    for (int i = inLo; i < inHi; ++i) put(i, P[i + rx] - P[i - rx], PN[i + rx] - PN[i - rx]);
-    for (int i = inHi; i < w; ++i) {
-      const int lo = std::max(0, i - rx);
-      put(i, P[w] - P[lo], PN[w] - PN[lo]);
-    }
+    for (int i = 0; i < inLo; ++i) put(i, 0, std::min(w, i + rx));
+    for (int i = inLo; i < inHi; ++i) put(i, i - rx, i + rx);
+    for (int i = inHi; i < w; ++i) put(i, std::max(0, i - rx), w);
     if (j + ry < h) slide(j + ry, true);
     if (j - ry >= 0) slide(j - ry, false);
   }
@@ -724,9 +703,9 @@ bool DDBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSU
   }
   cPixView s, d;
   if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
-  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h) && s.buf != d.buf && CanBlurPacked(rx, ry)) {
-    if (keyed) BlurPacked32<true>(s, sx, sy, d, x, y, w, h, rx, ry);
-    else BlurPacked32<false>(s, sx, sy, d, x, y, w, h, rx, ry);
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h) && s.buf != d.buf && CanBlurPlanes(rx, ry)) {
+    if (keyed) BlurPlanes32<true>(s, sx, sy, d, x, y, w, h, rx, ry);
+    else BlurPlanes32<false>(s, sx, sy, d, x, y, w, h, rx, ry);
     CloseEffectDest(d);
     return true;
   }
