@@ -16,9 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Absolute: the player runs from a folder of its own.
 std::string BinDir() {
   const char* bin = std::getenv("K4_BIN_DIR");
-  return bin ? bin : ".";
+  return fs::absolute(bin ? bin : K4_TEST_BIN_DIR).string();
 }
 std::string SourceDir() {
   const char* src = std::getenv("K4_SOURCE_DIR");
