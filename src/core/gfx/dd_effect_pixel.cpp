@@ -193,9 +193,10 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   };
   static thread_local std::vector<uint32_t> at;        // source pixel of each column of a run
   static thread_local std::vector<uint32_t> off, pix;  // all ones off the source; the pixel read
-  // The source's pixels are numbered by a 32-bit index in the 32-bit software path.
+  // The source's pixels are numbered by a 32-bit index in the 32-bit software
+  // path; a run is read whole before it is written, so not into its own source.
   const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
-                    s.pitch % 4 == 0 && s.buf->data.size() / 4 < (1u << 31);
+                    s.pitch % 4 == 0 && s.buf->data.size() / 4 < (1u << 31) && s.buf != d.buf;
   const uint32_t key = g_dd.trans.dwNative;
 
   auto drawRow = [&](int j) {
@@ -507,7 +508,7 @@ bool DDMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int block, DDSURFA
   const ePixPath path = EffectPixPath();
   const PIXELFORMATINFO& f = EffectFormat(path);
   const bool topLeft = path == PIX_SOFT8 || path == PIX_ACC16;
-  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h) && s.buf != d.buf) {
     // A band of blocks at a time: the column sums of its rows, the block sums
     // from those, then every row of the band filled from one row of values.
     const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
