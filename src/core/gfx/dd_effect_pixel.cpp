@@ -89,11 +89,7 @@ struct cLensRow {
   unsigned stamp = 0;                           // the map it belongs to
   std::vector<int32_t> uPos, uNeg, vPos, vNeg;  // [a]
 
-  // Row b. z is symmetric in a and b, so the cell (b, a) is the cell (a, b) of
-  // row a with the axes swapped: taken from there where that row is already
-  // made for this map (`rows`, `stamp`), computed otherwise.
-  void Build(int b, long long R2, double G2, double D, int G, int maxA, const std::vector<cLensRow>& rows,
-             unsigned current) {
+  void Build(int b, long long R2, double G2, double D, int G, int maxA) {
     const long long left = R2 - static_cast<long long>(b) * b;
     end = 0;
     if (left < 0) return;
@@ -109,48 +105,18 @@ struct cLensRow {
       vPos.resize(n);
       vNeg.resize(n);
     }
-    int from = 0;  // the first column of the run still to compute
-    for (int a = 0; a <= end; ++a) {
-      const cLensRow* o = a < end && a != b && static_cast<size_t>(a) < rows.size() ? &rows[static_cast<size_t>(a)] : nullptr;
-      if (a < end && !(o && o->stamp == current && b < o->end)) continue;
-      Compute(b, from, a, G2, D);
-      if (a < end) {
-        const size_t k = static_cast<size_t>(b);
-        uPos[static_cast<size_t>(a)] = o->vPos[k];
-        uNeg[static_cast<size_t>(a)] = o->vNeg[k];
-        vPos[static_cast<size_t>(a)] = o->uPos[k];
-        vNeg[static_cast<size_t>(a)] = o->uNeg[k];
-      }
-      from = a + 1;
-    }
-    // Where z is 0 (a² + b² = G², at most one column) the offset is the position itself.
-    const long long rest = static_cast<long long>(G) * G - static_cast<long long>(b) * b;
-    if (rest < 0) return;
-    long long f = static_cast<long long>(std::sqrt(static_cast<double>(rest)));
-    while (f * f > rest) --f;
-    while ((f + 1) * (f + 1) <= rest) ++f;
-    if (f * f == rest && f < end) {
-      uPos[static_cast<size_t>(f)] = static_cast<int32_t>(f);
-      uNeg[static_cast<size_t>(f)] = -static_cast<int32_t>(f);
-      vPos[static_cast<size_t>(f)] = b;
-      vNeg[static_cast<size_t>(f)] = -b;
-    }
-  }
-
-  // Columns a0 … a1 − 1 of row b from the formula.
-  void Compute(int b, int a0, int a1, double G2, double D) {
     // (−x)·D/z is exactly −(x·D/z): one quotient serves both signs.
     const double bb = static_cast<double>(b) * b, bD = b * D;
     int32_t* up = uPos.data();
     int32_t* un = uNeg.data();
     int32_t* vp = vPos.data();
     int32_t* vn = vNeg.data();
-    int a = a0;
+    int a = 0;
 #if defined(__SSE2__)
     // Two columns at a time: the same operations on each value as below.
     const __m128d g2 = _mm_set1_pd(G2), vbb = _mm_set1_pd(bb), vD = _mm_set1_pd(D), vbD = _mm_set1_pd(bD);
     const __m128d half = _mm_set1_pd(0.5);
-    for (; a + 1 < a1; a += 2) {
+    for (; a + 1 < end; a += 2) {
       const __m128d va = _mm_set_pd(a + 1, a);
       const __m128d z = _mm_sqrt_pd(_mm_sub_pd(g2, _mm_add_pd(_mm_mul_pd(va, va), vbb)));
       const __m128d tu = _mm_div_pd(_mm_mul_pd(va, vD), z), tv = _mm_div_pd(vbD, z);
@@ -160,13 +126,25 @@ struct cLensRow {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(vn + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tv)));
     }
 #endif
-    for (; a < a1; ++a) {
+    for (; a < end; ++a) {
       const double z = std::sqrt(G2 - (static_cast<double>(a) * a + bb));
       const double tu = a * D / z, tv = bD / z;
       up[a] = static_cast<int32_t>(tu + 0.5);
       un[a] = static_cast<int32_t>(-tu + 0.5);
       vp[a] = static_cast<int32_t>(tv + 0.5);
       vn[a] = static_cast<int32_t>(-tv + 0.5);
+    }
+    // Where z is 0 (a² + b² = G², at most one column) the offset is the position itself.
+    const long long rest = static_cast<long long>(G) * G - static_cast<long long>(b) * b;
+    if (rest < 0) return;
+    long long f = static_cast<long long>(std::sqrt(static_cast<double>(rest)));
+    while (f * f > rest) --f;
+    while ((f + 1) * (f + 1) <= rest) ++f;
+    if (f * f == rest && f < end) {
+      up[f] = static_cast<int32_t>(f);
+      un[f] = -static_cast<int32_t>(f);
+      vp[f] = b;
+      vn[f] = -b;
     }
   }
 };
@@ -208,7 +186,7 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   auto row = [&](int b) -> const cLensRow& {
     cLensRow& r = rows[static_cast<size_t>(b)];
     if (r.stamp != stamp) {
-      r.Build(b, R2, G2, D, G, maxA, rows, stamp);
+      r.Build(b, R2, G2, D, G, maxA);
       r.stamp = stamp;
     }
     return r;
