@@ -126,8 +126,8 @@ void RankingDisplay(cStage& s) {
       DrawRanking(DDBackBuffer(), kStageRankX, kStageRankY, genre, row);
       if (g_frameHooks.present) g_frameHooks.present(g_SceneManager.nFrameRate);
       // The display's frames count as frames of the run, so that a run limited
-      // to a number of frames (--frames) ends here too.
-      ++g_SceneManager.nFrameCount;
+      // to a number of frames (--frames) ends here too, and are shot when asked.
+      GfxScreenshotAfterFrame(g_SceneManager.nFrameCount++);
       if (done || (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames)) break;
     }
     GfxDetachThread();  // the drawing context goes back to the game thread
