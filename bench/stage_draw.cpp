@@ -198,7 +198,8 @@ BENCHMARK(BM_StageDrawMosaic)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StageDrawWave)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // The same pass with 500 still shots on the screen besides the charas (each a
-// 16 × 16 cell, every fifth scaled to 32 × 32, half of them mirrored).
+// 16 × 16 cell, every fifth scaled to 32 × 32, half of them mirrored), drawn
+// keyed (third argument 0) or translucent (1).
 void BM_StageDrawShots(benchmark::State& state) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("k4_bench_draw_shots_" + std::to_string(::getpid()));
@@ -228,6 +229,7 @@ void BM_StageDrawShots(benchmark::State& state) {
     k4::cEdShot d;
     d.nS01 = 1;
     d.nS22 = 1;
+    d.nBlend = static_cast<uint8_t>(state.range(2));
     for (int i = 0; i < static_cast<int>(state.range(1)); ++i) {
       k4::cStageChara& c = *stage.charaOrder[static_cast<size_t>(i) % stage.charaOrder.size()];
       d.nS13 = static_cast<int16_t>(-(i % 7) * 9);
@@ -251,7 +253,7 @@ void BM_StageDrawShots(benchmark::State& state) {
   k4::g_db = k4::cDatabases{};
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_StageDrawShots)->Args({300, 500})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageDrawShots)->Args({300, 500, 0})->Args({300, 500, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMemcpy(benchmark::State& state) {
   std::vector<uint32_t> a(640 * 480, 0x123456), b(640 * 480);

@@ -542,8 +542,8 @@ int main(int argc, char** argv) {
     DrawCharacterSheet(c, n);
     save(c, ("Character" + std::to_string(n) + ".bmp").c_str());
   }
-  {  // 16 x 16 cells: a ball, a star, an arrow, a flame.
-    Canvas c(64, 16, T);
+  {  // 16 x 16 cells: a ball, a star, an arrow, a flame; then four turns of a spark.
+    Canvas c(128, 16, T);
     c.Disc(7, 7, 5, Orange);
     c.Disc(6, 6, 2, Yellow);
     c.Art(16, 0, 1, {"................", ".......yy.......", ".......yy.......", "......yyyy......",
@@ -556,6 +556,13 @@ int main(int argc, char** argv) {
     c.Disc(56, 9, 5, Red);
     c.Disc(56, 6, 3, Orange);
     c.Disc(56, 9, 2, Yellow);
+    const int turn[4][2] = {{4, 0}, {0, 4}, {-4, 0}, {0, -4}};
+    for (int k = 0; k < 4; ++k) {
+      const int x = 64 + 16 * k + 7;
+      c.Disc(x, 7, 6, Orange);
+      c.Disc(x, 7, 3, Yellow);
+      c.Disc(x + turn[k][0], 7 + turn[k][1], 2, White);
+    }
     save(c, "Shot.bmp");
   }
   {  // Items, 32 x 32 cells: coin, heart, star, extra life, key.

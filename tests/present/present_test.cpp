@@ -108,6 +108,7 @@ class Present : public HudTest {
     AdvanceStagePictures(*stage, stage->draw.args);
     DrawStagePictures(*stage, 0);
     DrawStagePictures(*stage, 1);
+    AdvanceStageEffects(*stage, stage->draw.args);
     DrawStageEffects(*stage);
   }
   cPictureCommand Picture(int number, int idOn = 0, int id = 0) {

@@ -140,7 +140,7 @@ void cEdShot::Describe(B& b) {
   b.Field(K4_F(nS17));
   b.Field(K4_F(nS18));
   b.Field(K4_F(nS19));
-  b.Field(K4_F(nS20));
+  b.Field(K4_F(nBlend));
   b.Field(K4_F(nS21));
   b.Field(K4_F(nS22));
   b.Field(K4_F(nS23));
@@ -168,7 +168,7 @@ void cEdShot::Describe(B& b) {
   b.Field(K4_F(nS45));
   b.Field(K4_F(nS46));
   b.Field(K4_F(nS47));
-  b.Field(K4_F(nS48));
+  b.Field(K4_F(nAnime));
   b.Field(K4_F(nS49));
   b.Field(K4_F(nS50));
   b.Field(K4_F(nS51));

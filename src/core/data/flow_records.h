@@ -137,7 +137,8 @@ class cEdShot : public cRecordOf<cEdShot> {
   int16_t nS13 = 0, nS14 = 0, nS15 = 0, nS16 = 0;
   uint8_t nS17 = 0, nS18 = 0;
   int16_t nS19 = 0;
-  uint8_t nS20 = 0, nS21 = 0, nS22 = 0, nS23 = 0, nS24 = 0, nS25 = 0, nS26 = 0, nS27 = 0;
+  uint8_t nBlend = 0;            // 20: drawing: 0 keyed copy, 1 translucent
+  uint8_t nS21 = 0, nS22 = 0, nS23 = 0, nS24 = 0, nS25 = 0, nS26 = 0, nS27 = 0;
   int16_t nS28[3] = {0, 0, 0};
   uint8_t nS29 = 0;
   int16_t nS30 = 0, nS31 = 0;
@@ -149,7 +150,7 @@ class cEdShot : public cRecordOf<cEdShot> {
   int16_t nS40 = 0, nS41 = 0;
   uint8_t nS42 = 0, nS43 = 0, nS44 = 0, nS45 = 0, nS46 = 0;
   int32_t nS47 = 0;
-  int16_t nS48 = 0;
+  int16_t nAnime = 0;            // 48: animation of the Anime database (0: the still graphic 19)
   uint8_t nS49 = 0;
   int16_t nS50 = 0;
   uint8_t nS51 = 0;

@@ -228,7 +228,7 @@ void cItemData::Describe(B& b) {
   b.Field(K4_F(nGraphicOption));
   b.Field(K4_F(nZ));
   b.Field(K4_F(nGetKind));
-  b.Field(K4_F(nS12));
+  b.Field(K4_F(nBlend));
   b.Field(K4_F(nS13));
   b.Field(K4_F(bNotice));
   b.Field(K4_F(nS15));

@@ -156,7 +156,7 @@ class cItemData : public cRecordOf<cItemData> {
   int16_t nGraphicOption = 0;    // 9
   uint8_t nZ = 0;                // 10: drawing layer
   uint8_t nGetKind = 0;          // 11: 0 taken once, 1 again after leaving it, 2 never
-  uint8_t nS12 = 0;
+  uint8_t nBlend = 0;            // 12: drawing: 0 keyed copy, 1 translucent
   int16_t nS13 = 0;
   uint8_t bNotice = 0;           // 14: pick-up notice over the hero
   uint8_t nS15 = 0;

@@ -1,6 +1,7 @@
 // Rectangle copies (plain, keyed, scaled, mirrored), fills and the batches.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -120,15 +121,26 @@ void StretchRows(cPixelBuf& d, const cPixelBuf& s, const cRect& r, bool keyed, u
   const int sw = mx ? -r.sw : r.sw, sh = my ? -r.sh : r.sh;
   const int sx0 = mx ? r.sx + r.sw : r.sx, sy0 = my ? r.sy + r.sh : r.sy;
   const T k = static_cast<T>(key);
+  // The source column of every destination column, worked out once per copy.
+  thread_local std::vector<int> columns;
+  columns.resize(static_cast<size_t>(r.w));
+  for (int i = 0; i < r.w; ++i) {
+    const int u = static_cast<int>(static_cast<int64_t>(i) * sw / r.w);
+    columns[static_cast<size_t>(i)] = mx ? sx0 + sw - 1 - u : sx0 + u;
+  }
+  const int* col = columns.data();
   for (int j = 0; j < r.h; ++j) {
     int v = static_cast<int>(static_cast<int64_t>(j) * sh / r.h);
     const int syy = my ? sy0 + sh - 1 - v : sy0 + v;
     const T* sp = reinterpret_cast<const T*>(s.Row(syy));
     T* dp = reinterpret_cast<T*>(d.Row(r.y + j)) + r.x;
+    if (!keyed) {
+      for (int i = 0; i < r.w; ++i) dp[i] = sp[col[i]];
+      continue;
+    }
     for (int i = 0; i < r.w; ++i) {
-      const int u = static_cast<int>(static_cast<int64_t>(i) * sw / r.w);
-      const T px = sp[mx ? sx0 + sw - 1 - u : sx0 + u];
-      if (!keyed || px != k) dp[i] = px;
+      const T px = sp[col[i]];
+      if (px != k) dp[i] = px;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "gfx/surface_table.h"
 #include "data/database.h"
 #include "gfx/dd.h"
+#include "gfx/dd_effect.h"
 #include "stage/stage.h"
 #include "stage/stage_draw.h"
 
@@ -79,6 +80,21 @@ int AnimePattern(const cBlockAnime& b, long long frame) {
   if (frame < n) return b.patterns[static_cast<size_t>(frame)];
   const long long loop = n - b.loopStart;
   return b.patterns[static_cast<size_t>(b.loopStart + (frame - n) % loop)];
+}
+
+// A keyed scratch surface of at least w × h (made again when smaller).
+DDSURFACEDATA* BlendScratch(cStage& s, int w, int h) {
+  DDSURFACEDATA& sd = s.draw.blendScratch;
+  if (Loaded(sd) && sd.nWidth >= w && sd.nHeight >= h) return &sd;
+  const int nw = std::max(w, Loaded(sd) ? sd.nWidth : 64), nh = std::max(h, Loaded(sd) ? sd.nHeight : 64);
+  DDReleaseSurface(&sd);
+  sd = DDSURFACEDATA{};
+  if (!DDCreateSurface(&sd, nw, nh, 1, 1, DTMEMORYTYPE_VIDEO_RT)) {
+    DDReleaseSurface(&sd);
+    sd = DDSURFACEDATA{};
+    return nullptr;
+  }
+  return &sd;
 }
 
 cCellPicture AnimatedCell(cStage& s, int anime, int defaultSheet) {
@@ -164,6 +180,42 @@ void DrawCell(DDSURFACEDATA* dst, const cCellPicture& p, int x, int y, int w, in
     return;
   }
   DDBlt(dst, x, y, w, h, ScaleSource(src), sx, p.sy, sw, p.h, 1);
+}
+
+void DrawCellBlended(cStage& s, DDSURFACEDATA* dst, const cCellPicture& p, int x, int y, int w, int h, bool mirrored,
+                     int blend) {
+  if (blend != BLEND_TRANSLUCENT) {
+    DrawCell(dst, p, x, y, w, h, mirrored);
+    return;
+  }
+  if (!p.sheet || w <= 0 || h <= 0) return;
+  // Off the screen: nothing to mix.
+  if (x >= dst->nWidth || y >= dst->nHeight || x + w <= 0 || y + h <= 0) return;
+  if (p.w == w && p.h == h && (!mirrored || p.mirror)) {
+    DDTranslucentHalf(dst, x, y, w, h, mirrored ? p.mirror : p.sheet, p.sx, p.sy, 1, DDMixTable());
+    return;
+  }
+  // Scaled or mirrored by the copy: the picture is made first, then mixed.
+  constexpr int kLargest = 1024;
+  DDSURFACEDATA* scr = w <= kLargest && h <= kLargest ? BlendScratch(s, w, h) : nullptr;
+  if (!scr) {
+    DrawCell(dst, p, x, y, w, h, mirrored);
+    return;
+  }
+  DDBltColor(scr, 0, 0, w, h, 0);
+  DrawCell(scr, p, 0, 0, w, h, mirrored);
+  DDTranslucentHalf(dst, x, y, w, h, scr, 0, 0, 1, DDMixTable());
+}
+
+bool AnimePatternAt(cStage& s, int anime, long long frame, int& pattern, int& sheetNumber, int& sheetKind) {
+  if (anime <= 0 || !g_db.vAnimes.InRange(anime)) return false;
+  if (s.draw.blockAnimes.size() <= static_cast<size_t>(anime)) s.draw.blockAnimes.resize(static_cast<size_t>(anime) + 1);
+  const cBlockAnime* b = BlockAnimeOf(s, anime);
+  if (!b) return false;
+  pattern = AnimePattern(*b, std::max(0LL, frame));
+  sheetNumber = b->sheetNumber;
+  sheetKind = b->sheetKind;
+  return true;
 }
 
 double BackgroundOrigin(double camera, double centre, bool autoScroll, double offset, double parallax) {

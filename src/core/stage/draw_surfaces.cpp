@@ -73,6 +73,7 @@ cStageDrawState::~cStageDrawState() {
   ReleaseAll(ownPictures);
   ReleaseAll(excPictures);
   DDReleaseSurface(&lightMask);
+  DDReleaseSurface(&blendScratch);
 }
 
 bool LoadStageSurfaces(cStage& s, bool fromStage) {
@@ -111,6 +112,8 @@ void ReleaseStageSurfaces(cStage& s) {
   DDReleaseSurface(&s.draw.lightMask);
   s.draw.lightMask = DDSURFACEDATA{};
   s.draw.lightMaskMode = 0;
+  DDReleaseSurface(&s.draw.blendScratch);
+  s.draw.blendScratch = DDSURFACEDATA{};
 }
 
 void ResetStageDrawing(cStage& s) {

@@ -41,7 +41,7 @@ void DrawItems(cStage& s, int z, bool layersOn) {
     const int y = static_cast<int>(std::trunc(it.top - it.graphicOffsetY - camY));
     if (x + side <= 0 || x >= 640 || y + side <= 0 || y >= 480) continue;
     const cCellPicture p = ItemGraphic(s, it.def.nGraphic, it.def.nGraphicKind, it.def.nGraphicOption);
-    if (p.Valid()) DrawCell(DDBackBuffer(), p, x, y, side, side, false);
+    if (p.Valid()) DrawCellBlended(s, DDBackBuffer(), p, x, y, side, side, false, it.def.nBlend);
   }
 }
 

@@ -225,6 +225,17 @@ void StageAddEffect(cStage& st, int number, double x, double y, int w, int h) {
   st.present.effects.push_back(std::move(e));
 }
 
+void StageAddHitEffect(cStage& st, int number, double cx, double cy) {
+  if (number <= 0) return;
+  if (!g_db.vEffects.InRange(number)) {
+    (void)g_db.vEffects[number];  // reported as a data fault
+    return;
+  }
+  int w = 32, h = 32;
+  EffectFrameSize(number, w, h);
+  StageAddEffect(st, number, cx - w / 2.0, cy - h / 2.0, w, h);
+}
+
 void StageEffectCommand(cStage& st, const cEffectCommand& c) {
   if (st.quitRequest) return;
   if (c.number == 0) {
@@ -251,17 +262,25 @@ void StageEffectCommand(cStage& st, const cEffectCommand& c) {
     if (left.get() == e) e->haltsItself = 0;
 }
 
-void DrawStageEffects(cStage& st) {
+void AdvanceStageEffects(cStage& st, const cDrawPassArgs& a) {
   auto& list = st.present.effects;
-  const bool advance = st.draw.args.advanceCounters;
-  const double camX = st.scrollX.pos, camY = st.scrollY.pos;
   for (size_t i = 0; i < list.size();) {
     cEffectShow& e = *list[i];
-    if (advance || e.haltsItself) e.pattern = e.player.Step();
+    if (a.advanceCounters || e.haltsItself) e.pattern = e.player.Step();
     if (e.pattern < 0) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
+    ++i;
+  }
+}
+
+void DrawStageEffects(cStage& st) {
+  auto& list = st.present.effects;
+  const double camX = st.scrollX.pos, camY = st.scrollY.pos;
+  for (size_t i = 0; i < list.size(); ++i) {
+    cEffectShow& e = *list[i];
+    if (e.pattern < 0) continue;
     DDSURFACEDATA* sheet = EffectSheet(st, e.number);
     if (sheet) {
       int fw = 32, fh = 32;
@@ -272,7 +291,6 @@ void DrawStageEffects(cStage& st) {
       if (e.scaled) DDBlt(DDBackBuffer(), x, y, e.width, e.height, sheet, sx, sy, fw, fh, 1);
       else DDBltFast(DDBackBuffer(), x, y, fw, fh, sheet, sx, sy, 1);
     }
-    ++i;
   }
 }
 

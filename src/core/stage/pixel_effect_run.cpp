@@ -319,6 +319,7 @@ void InstallStagePresentation() {
   g_stageDrawHooks.pictures = DrawStagePictures;
   g_stageAdvanceHooks.pictures = AdvanceStagePictures;
   g_stageDrawHooks.effects = DrawStageEffects;
+  g_stageAdvanceHooks.effects = AdvanceStageEffects;
   g_stageDrawHooks.charaEffect = DrawCharaEffect;
   g_stageDrawHooks.screenEffectBegin = [](cStage& st) {
     if (st.present.screenEffect.Active()) DDSetVirtualBackBuffer(true);

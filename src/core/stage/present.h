@@ -22,6 +22,7 @@ namespace k4 {
 class cStage;
 class cChara;
 struct cCellPicture;
+struct cDrawPassArgs;
 
 // ---------------------------------------------------------------- message text
 
@@ -123,6 +124,9 @@ struct cEffectShow {
 // Adds an effect animation of the Effect database at a stage position (command
 // effects and hit effects alike).
 void StageAddEffect(cStage& st, int number, double x, double y, int w, int h);
+// The hit effect of a shot or swing: one frame-sized effect centred on (cx, cy)
+// (stage pixels); number 0 shows none.
+void StageAddHitEffect(cStage& st, int number, double cx, double cy);
 // Frame size of an effect (its cells; 32 × 32 when the entry names none).
 void EffectFrameSize(int number, int& w, int& h);
 // Frames the effect plays: the sum of its frames' durations × 6.
@@ -194,6 +198,9 @@ void DrawStagePictures(cStage& st, int layer);
 struct cDrawPassArgs;
 void AdvanceStagePictures(cStage& st, const cDrawPassArgs& a);
 void DrawStageEffects(cStage& st);
+// One step of every effect animation (a pass that advances the counters, or an
+// effect that halts the game); finished ones leave the list.
+void AdvanceStageEffects(cStage& st, const cDrawPassArgs& a);
 
 // Installs the drawing hooks (pictures, effects, chara and screen effects).
 void InstallStagePresentation();

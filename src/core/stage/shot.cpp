@@ -391,8 +391,8 @@ int FireShots(cStage& s, cChara& firer, const cEdShot& d, int startDirPattern) {
       o.itemNumber = d.nS52;
       o.syncAutoScroll = d.nS29;
       o.kept11 = d.nS11;
-      o.kept20 = d.nS20;
-      o.kept48 = d.nS48;
+      o.blend = d.nBlend;
+      o.anime = d.nAnime;
       // The trajectory.
       o.trajectory = d.nS27 <= TRAJ_FALL ? d.nS27 : static_cast<int>(TRAJ_STRAIGHT);
       for (int p = 0; p < 3; ++p) o.trajParams[static_cast<size_t>(p)] = d.nS28[p];
@@ -469,6 +469,7 @@ void InstallShots() {
   g_stageHooks.stepShots = [](cStage& s) { return StepShots(s); };
   g_stageHooks.shotCollisions = [](cStage& s, int withCharas) { return ShotCollisions(s, withCharas); };
   g_stageDrawHooks.shots = [](cStage& s, int z, bool layersOn) { DrawShots(s, z, layersOn); };
+  g_stageAdvanceHooks.shots = [](cStage& s, int z, bool, const cDrawPassArgs& a) { AdvanceShots(s, z, a); };
 }
 
 }  // namespace k4

@@ -9,7 +9,7 @@
 //   7 angle  8 angle step per volley  9 mirror the angle when facing right
 //  10 random spread (±)    12 extra volleys
 //  13-16 start offset x, its step, offset y, its step   17, 18 negate them facing right
-//  19 graphic (16 × 16 cell of the shot sheet)          21 hidden
+//  19 graphic (16 × 16 cell of the shot sheet)  20 blend  21 hidden
 //  22 take the firer's force, else 23 the force
 //  24 removed when outside its shot range (first sub-step of a frame)
 //  25 scale (0 = 1)   26 which shot range: 0 range A, 1 range B (the stage's
@@ -20,8 +20,9 @@
 //  35 range (hbl), 36 range on, 37 its step per volley, 38 stop at the range end
 //  39 lifetime on, 40 lifetime (tenths of a second), 41 its step per volley
 //  42 pass blocks  43 pass charas  44 pass block charas  45 can be shot down
-//  46 strength  47 power  49 impact  50 hit effect  51, 52 item given on hit
-// Fields 11, 20 and 48 are kept with the shot as stored.
+//  46 strength  47 power  48 animation  49 impact  50 hit effect
+//  51, 52 item given on hit
+// Field 11 is kept with the shot as stored.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -36,6 +37,7 @@
 namespace k4 {
 
 class cStage;
+struct cDrawPassArgs;
 
 enum eTrajectory : int {
   TRAJ_STRAIGHT = 0,         // "直進"
@@ -94,8 +96,12 @@ class cShot : public cObject {
   int itemTable = 0, itemNumber = 0;
   std::vector<int> hitList;    // serials of the charas already hit
   int syncAutoScroll = 0;
-  // Kept as stored (fields 11, 20, 48).
-  int kept11 = 0, kept20 = 0, kept48 = 0;
+  // Drawing: 0 keyed copy, 1 translucent (field 20); the animation of the
+  // Anime database that replaces the still graphic (field 48, 0 none) and its
+  // frame in the latest pass (the first pass after firing shows frame 0).
+  int blend = 0, anime = 0, animeFrame = -1;
+  // Kept as stored (field 11).
+  int kept11 = 0;
   // Sword.
   int swordType = 0, swordFrame = 0, frameTime = 0;
 
@@ -117,13 +123,11 @@ struct cShotSet {
   int aliveCount() const;
 };
 
-// What the items and the effects plug in. Empty = nothing.
+// What the items plug in. Empty = nothing.
 struct cShotHooks {
   // A shot carrying an item hit a chara: give item (table 1 common, 2 stage;
   // number) to the hero. Result as eStageResult.
   std::function<int(cStage&, cShot&, int table, int number)> giveItem;
-  // The hit effect of a shot between the shot's box and the victim's rectangle.
-  std::function<void(cStage&, int effect, double x, double y)> hitEffect;
 };
 extern cShotHooks g_shotHooks;
 
@@ -147,6 +151,9 @@ int ShotCollisions(cStage& s, int withCharas);
 bool ShotTouchesBlock(cStage& s, const cShot& shot);
 // Draws the shots of layer z on the screen (every layer when layers are off).
 void DrawShots(cStage& s, int z, bool layersOn);
+// The advance step of a drawing pass: the shots' animation frames (all shots
+// at z = 0, drawn or not).
+void AdvanceShots(cStage& s, int z, const cDrawPassArgs& a);
 
 // Plugs the shots into the stage's step, collision and drawing hooks.
 void InstallShots();

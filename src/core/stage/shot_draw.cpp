@@ -1,6 +1,8 @@
 // Drawing of shots and sword swings: shots from the 16 × 16 cells of the shot
-// sheet (numbered surface 20, its mirrored twin 21), swings from their sword
-// type's picture; both scaled to their cell and mirrored when facing left.
+// sheet (numbered surface 20, its mirrored twin 21) or from the frames of their
+// animation, swings from their sword type's picture; all scaled to their cell,
+// mirrored when facing left and laid over the picture by their blending mode.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -59,9 +61,27 @@ DDSURFACEDATA* SwordPicture(cShotSet& set, int type) {
   return Loaded(slot->sd) ? &slot->sd : nullptr;
 }
 
+// The picture of a shot: its animation's frame (patterns on the animation's
+// sheet, the shot sheet when it names none) or its still graphic.
+cCellPicture ShotPicture(cStage& s, const cShot& shot) {
+  int pattern = 0, sheet = 0, kind = 0;
+  if (shot.anime > 0 && AnimePatternAt(s, shot.anime, std::max(0, shot.animeFrame), pattern, sheet, kind)) {
+    if (sheet == 0 && kind == 0) return ShotCell(pattern);
+    return SheetCell(s, sheet, kind, pattern);
+  }
+  return ShotCell(shot.graphic);
+}
+
 }  // namespace
 
 cShotSet::cPicture::~cPicture() { DDReleaseSurface(&sd); }
+
+void AdvanceShots(cStage& s, int z, const cDrawPassArgs& a) {
+  // Every shot counts its animation's frames once per pass, on the screen or not.
+  if (z != 0 || !a.advanceCounters || !s.shotSet) return;
+  for (auto& p : s.shotSet->list)
+    if (!p->removed && p->anime > 0) ++p->animeFrame;
+}
 
 void DrawShots(cStage& s, int z, bool layersOn) {
   if (!s.shotSet) return;
@@ -77,8 +97,8 @@ void DrawShots(cStage& s, int z, bool layersOn) {
     const int w = static_cast<int>(shot.cellW), h = static_cast<int>(shot.cellH);
     const bool mirrored = shot.direction == 0;
     if (shot.isShot) {
-      const cCellPicture c = ShotCell(shot.graphic);
-      if (c.Valid()) DrawCell(DDBackBuffer(), c, x, y, w, h, mirrored);
+      const cCellPicture c = ShotPicture(s, shot);
+      if (c.Valid()) DrawCellBlended(s, DDBackBuffer(), c, x, y, w, h, mirrored, shot.blend);
       continue;
     }
     DDSURFACEDATA* pic = SwordPicture(set, shot.swordType);
@@ -92,7 +112,7 @@ void DrawShots(cStage& s, int z, bool layersOn) {
     c.sy = f.nF[SWF_SOURCE_Y];
     c.w = std::max(1, f.nF[SWF_WIDTH]);
     c.h = std::max(1, f.nF[SWF_HEIGHT]);
-    DrawCell(DDBackBuffer(), c, x, y, w, h, mirrored);
+    DrawCellBlended(s, DDBackBuffer(), c, x, y, w, h, mirrored, shot.blend);
   }
 }
 

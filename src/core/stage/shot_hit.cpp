@@ -3,6 +3,7 @@
 
 #include "stage/collision.h"
 #include "stage/flow_bridge.h"
+#include "stage/present.h"
 #include "stage/shot_internal.h"
 #include "stage/stage.h"
 
@@ -30,11 +31,12 @@ bool Hurt(cStage& s, cShot& shot, cChara& c, cChara* owner) {
     dmg = std::max(0LL, std::min(999999LL, dmg));
     if (c.ChangeHP(-static_cast<int>(dmg), 0, 1)) died = true;
   }
-  if (shot.hitEffect > 0 && g_shotHooks.hitEffect) {
+  if (shot.hitEffect > 0) {
+    // Centred half-way between the shot's box and the victim's shot rectangle.
     const cRect r = c.HitRect(HITRECT_SHOT);
     const double x = ((shot.left + shot.right) / 2 + (r.left + r.right) / 2) / 2;
     const double y = ((shot.top + shot.bottom) / 2 + (r.top + r.bottom) / 2) / 2;
-    g_shotHooks.hitEffect(s, shot.hitEffect, x, y);
+    StageAddHitEffect(s, shot.hitEffect, x, y);
   }
   if (shot.impact != 0) {
     double dx = shot.vx, dy = shot.vy;

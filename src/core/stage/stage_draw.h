@@ -112,6 +112,7 @@ struct cStageDrawState {
   DDSURFACEDATA lightMask;                   // the hero's light mask (created when first needed)
   int lightMaskMode = 0;                     // the mode carved into the mask picture (0 none yet)
   int passes = 0;                            // passes drawn (tests)
+  DDSURFACEDATA blendScratch;                // scaled or mirrored pictures drawn translucent go through it
   cStageDrawState() = default;
   cStageDrawState(const cStageDrawState&) = delete;
   cStageDrawState& operator=(const cStageDrawState&) = delete;
@@ -188,6 +189,18 @@ cCellPicture ItemGraphic(cStage& s, int graphic, int kind, int option);
 // Draws a picture at (x, y) in w × h (scaled when the cell differs), mirrored
 // when asked, keyed.
 void DrawCell(DDSURFACEDATA* dst, const cCellPicture& p, int x, int y, int w, int h, bool mirrored);
+// How shots and items are laid over the picture.
+enum eBlendMode : int {
+  BLEND_KEYED = 0,        // keyed copy
+  BLEND_TRANSLUCENT = 1,  // half-way between the picture and what lies under it (keyed)
+};
+// DrawCell with a blending mode; a mode this player does not know draws keyed.
+void DrawCellBlended(cStage& s, DDSURFACEDATA* dst, const cCellPicture& p, int x, int y, int w, int h, bool mirrored,
+                     int blend);
+// Animation `anime` of the Anime database `frame` frames after its start (its
+// loop mark kept): the pattern and the animation's sheet (number, kind; 0, 0
+// when it names none). False when the entry does not exist.
+bool AnimePatternAt(cStage& s, int anime, long long frame, int& pattern, int& sheetNumber, int& sheetKind);
 // Start of the tiling of a background on one axis (before wrapping):
 // auto-scrolling: camera + offset − centre; else (camera − centre) × parallax.
 double BackgroundOrigin(double camera, double centre, bool autoScroll, double offset, double parallax);

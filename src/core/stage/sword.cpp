@@ -81,8 +81,7 @@ bool FireSword(cStage& s, cChara& owner, const cEdShot& d) {
   w.itemTable = d.nS51;
   w.itemNumber = d.nS52;
   w.kept11 = d.nS11;
-  w.kept20 = d.nS20;
-  w.kept48 = d.nS48;
+  w.blend = d.nBlend;
   w.active = 1;
   PlaceSword(w, owner, type->vFrames[0]);
   StageShots(s).list.push_back(std::move(sword));
