@@ -78,6 +78,15 @@ void Run(benchmark::State& state, F&& draw) {
 void BM_Lens(benchmark::State& st) {
   Run(st, [](cSetup& s) { DDLens(&s.dst, 320, 240, 565, 300, &s.frame, 320, 240, 0, 0); });
 }
+// A lens whose depth changes on every call, as while the effect's value moves:
+// its displacement map is made again each time (the one above reuses it).
+void BM_LensMoving(benchmark::State& st) {
+  int depth = 300;
+  Run(st, [&depth](cSetup& s) {
+    depth = depth == 300 ? 301 : 300;
+    DDLens(&s.dst, 320, 240, 565, depth, &s.frame, 320, 240, 0, 0);
+  });
+}
 void BM_ChangeColorLevel(benchmark::State& st) {
   Run(st, [](cSetup& s) {
     DDChangeColorLevel(&s.dst, 0, 0, 640, 480, &s.frame, 0, 0, 1, g_aPalette, DDMixTable(), 31, 2);
@@ -102,6 +111,7 @@ void BM_WaveLines(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_Lens)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LensMoving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangeColorLevel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Translucent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mosaic)->Unit(benchmark::kMicrosecond);

@@ -154,6 +154,29 @@ TEST_P(Effects, BlurOfRadiusOneAveragesTheTwoByTwoWindowUpAndLeft) {
   EXPECT_FALSE(DDBlur(dst, 0, 0, 4, 4, 0, 1, src, 0, 0, 0));
 }
 
+// Wide windows: the averages are truncated quotients however many pixels are
+// summed. In a window of 252 × 252 pixels, one transparent (keyed: not
+// counted, and left as it is) and one a step darker than the rest, the channel
+// averages to 254 (255 − 1/63503), not 255.
+TEST_P(Effects, BlurOfAWideWindowTruncatesItsAverage) {
+  Begin();
+  const uint32_t key = Rgb(255, 0, 255);
+  DDSURFACEDATA* src = Make(256, 256, [&](int x, int y) {
+    if (x == 200 && y == 200) return key;
+    return x == 10 && y == 10 ? Rgb(254, 254, 0) : Rgb(255, 255, 0);
+  }, true);
+  if (accel) {  // transparency of a texture is its alpha
+    DTReadSys(src);
+    src->lpDT->sys.Set(200, 200, 0);
+    DTWriteSys(src);
+  }
+  DDSURFACEDATA* dst = Make(256, 256, [](int, int) { return Rgb(1, 2, 3); });
+  EXPECT_TRUE(DDBlur(dst, 0, 0, 256, 256, 126, 126, src, 0, 0, 1));
+  EXPECT_EQ(Rgb(254, 254, 0), Px(dst, 128, 128));  // rows and columns 2 … 253
+  EXPECT_EQ(Rgb(255, 255, 0), Px(dst, 255, 255));  // the darker pixel is outside its window
+  EXPECT_EQ(Rgb(1, 2, 3), Px(dst, 200, 200));      // transparent: left as it was
+}
+
 // ---------------------------------------------------------------- geometric routines
 
 TEST_P(Effects, WaveMovesEachLineAloneAtCoarsenessOneAndFourLinesTogetherAtFour) {

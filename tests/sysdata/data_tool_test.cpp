@@ -231,4 +231,37 @@ TEST_F(DataTool, BuildsHandWrittenJsonAndExplainsMistakes) {
   EXPECT_FALSE(fs::exists(dir / "x.dat"));
 }
 
+// A "ステージ開始前" flow runs only its commands of kind 16 or more with wait mode 1;
+// the others build but never run, and the tool says so (build and check) without failing.
+TEST_F(DataTool, NotesCommandsOfBeforeStartFlowsThatNeverRun) {
+  struct cCase {
+    const char* command;
+    const char* expect;  // nullptr: no note
+  };
+  const cCase cases[] = {
+      {R"({"nKind": 36, "szText": "S1 = 1"})", "its nWaitMode is 0, not 1"},  // wait mode left out
+      {R"({"nKind": 36, "nWaitMode": 1, "szText": "S1 = 1"})", nullptr},
+      {R"({"nKind": 29, "nWaitMode": 1, "vParams": [3, 0, 1]})", nullptr},
+      {R"({"nKind": 3, "nWaitMode": 1})", "its kind 3 is below 16"},
+  };
+  for (const cCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string doc = std::string(R"({"kind": "stage", "record": {"nWidth": 4, "nHeight": 4, "vCharas": [{"vFlows": [)") +
+                            R"({"nTrigger": 0, "vCommands": [{"nKind": 36, "szText": "S2 = 1"}]},)" +
+                            R"({"nTrigger": 18, "vCommands": [)" + c.command + "]}]}]}}";
+    fs::path json = Write("start.json", doc), out = dir / "start.stg4_001";
+    std::string built, checked;
+    ASSERT_EQ(Run("build " + json.string() + " -o " + out.string(), &built), 0) << built;
+    ASSERT_EQ(Run("check " + out.string(), &checked), 0) << checked;
+    for (const std::string* text : {&built, &checked}) {
+      if (!c.expect) {
+        EXPECT_EQ(text->find("note:"), std::string::npos) << *text;
+        continue;
+      }
+      EXPECT_NE(text->find("record.vCharas[0].vFlows[1].vCommands[0]: never runs"), std::string::npos) << *text;
+      EXPECT_NE(text->find(c.expect), std::string::npos) << *text;
+    }
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "base/log.h"
 #include "data/record.h"
 #include "data/flow_records.h"
+#include "flow_notes.h"
 #include "kinds.h"
 
 using namespace k4tool;
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
         auto problems = CheckBytes(k, bytes);
         for (const auto& p : problems) std::printf("%s: %s\n", input.c_str(), p.c_str());
         if (problems.empty()) std::printf("%s: %s, no problems\n", input.c_str(), k.c_str());
+        std::vector<std::string> unread;
+        for (const auto& n : BeforeStartNotes(DumpBytes(k, bytes, unread)))
+          std::printf("%s: note: %s\n", input.c_str(), n.c_str());
         return problems.empty() ? 0 : 1;
       }
       std::vector<std::string> problems;
@@ -160,6 +164,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrel4-data: cannot write %s\n", output.c_str());
         return 2;
       }
+      for (const auto& n : BeforeStartNotes(doc)) std::fprintf(stderr, "kestrel4-data: %s: note: %s\n", input.c_str(), n.c_str());
       return 0;
     }
   } catch (const cJsonError& e) {

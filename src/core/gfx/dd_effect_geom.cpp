@@ -4,6 +4,7 @@
 // point over the turned image's bounding box.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "gfx/dd_effect.h"
 #include "gfx/dd_effect_view.h"
@@ -103,10 +104,59 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
     minY = std::min(minY, ry);
     maxY = std::max(maxY, ry);
   }
+  // The image positions that can be read: inside both the image and the source.
+  const int ixLo = std::max(0, -sx), ixHi = std::min(w, s.w - sx);
+  const int iyLo = std::max(0, -sy), iyHi = std::min(h, s.h - sy);
+  const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
+                    s.pitch % 4 == 0 && s.buf != d.buf && s.buf->data.size() / 4 < (1u << 31);
+  const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
+  static thread_local std::vector<uint32_t> at, off, pix;  // per column: source pixel, off-image mask, pixel
+  const int dxFirst = std::max(minX - 2, -cx), dxEnd = std::min(maxX + 2, d.w - cx);
+  if (fast && ixHi > ixLo && iyHi > iyLo && dxEnd > dxFirst) {
+    // Strips of 64 columns, each from top to bottom: a row of a turned image
+    // crosses many source rows, and the rows of one strip read the same few
+    // lines of them again. Along a row both image coordinates grow by a
+    // constant step (the same 10-bit fixed-point values as below). Three passes
+    // over each run: the image positions (0 and a mask off the image), the
+    // pixels read there, the run written.
+    constexpr int kStrip = 64;
+    at.resize(kStrip);
+    off.resize(kStrip);
+    pix.resize(kStrip);
+    uint32_t* A = at.data();
+    uint32_t* O = off.data();
+    uint32_t* X = pix.data();
+    const uint32_t* base = reinterpret_cast<const uint32_t*>(s.base);
+    const uint32_t rowPx = static_cast<uint32_t>(s.pitch / 4);
+    const unsigned spanX = static_cast<unsigned>(ixHi - ixLo), spanY = static_cast<unsigned>(iyHi - iyLo);
+    for (int dx0 = dxFirst; dx0 < dxEnd; dx0 += kStrip) {
+      const int n = std::min(kStrip, dxEnd - dx0);
+      for (int dy = std::max(minY - 2, -cy); dy < std::min(maxY + 2, d.h - cy); ++dy) {
+        const int ax0 = dx0 * cs2 - dy * sn2, ay0 = dx0 * sn2 + dy * cs2;
+        for (int k = 0; k < n; ++k) {
+          const int ix = px + ((ax0 + k * cs2) >> 10), iy = py + ((ay0 + k * sn2) >> 10);
+          const uint32_t in = static_cast<uint32_t>(static_cast<unsigned>(ix - ixLo) < spanX) &
+                              static_cast<uint32_t>(static_cast<unsigned>(iy - iyLo) < spanY);
+          A[k] = (static_cast<uint32_t>(sy + iy) * rowPx + static_cast<uint32_t>(sx + ix)) & (0u - in);
+          O[k] = in - 1u;
+        }
+        for (int k = 0; k < n; ++k) X[k] = base[A[k]];
+        uint32_t* dp = reinterpret_cast<uint32_t*>(d.base + static_cast<size_t>(cy + dy) * d.pitch) + cx + dx0;
+        for (int k = 0; k < n; ++k) {
+          const uint32_t p = X[k];
+          const uint32_t skip = O[k] | (0u - (keyOn & static_cast<uint32_t>(p == key)));
+          dp[k] = (dp[k] & skip) | (p & ~skip);
+        }
+      }
+    }
+    CloseEffectDest(d);
+    return true;
+  }
   for (int dy = minY - 2; dy < maxY + 2; ++dy) {
     const int ty = cy + dy;
     if (ty < 0 || ty >= d.h) continue;
     const int dx0 = std::max(minX - 2, -cx), dx1 = std::min(maxX + 2, d.w - cx);
+    if (fast) continue;  // nothing of the image can be read
     for (int dx = dx0; dx < dx1; ++dx) {
       const int tx = cx + dx;
       const int ix = px + ((dx * cs2 - dy * sn2) >> 10), iy = py + ((dx * sn2 + dy * cs2) >> 10);

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/log.h"
 #include "base/sjis.h"
 #include "gfx/dd_effect.h"
@@ -72,6 +76,81 @@ void QuadWithState(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA
 
 // ---------------------------------------------------------------- lens
 
+namespace {
+
+// One row of the lens's displacement map. A source offset depends on the
+// destination offset (i, j) only through a = |i|, b = |j| and their signs, so
+// the row for b serves the destination rows −b and +b: for every a inside the
+// disc's chord, the offset for +a and −a along x and for +b and −b along y.
+// The values are those of the formula in doubles, computed the same way, so
+// the picture is the one of computing each pixel on its own.
+struct cLensRow {
+  int end = 0;                                  // columns 0 … end − 1 are inside the disc
+  unsigned stamp = 0;                           // the map it belongs to
+  std::vector<int32_t> uPos, uNeg, vPos, vNeg;  // [a]
+
+  void Build(int b, long long R2, double G2, double D, int G, int maxA) {
+    const long long left = R2 - static_cast<long long>(b) * b;
+    end = 0;
+    if (left < 0) return;
+    // The chord: the largest a with a² + b² ≤ radius².
+    long long c = static_cast<long long>(std::sqrt(static_cast<double>(left)));
+    while (c * c > left) --c;
+    while ((c + 1) * (c + 1) <= left) ++c;
+    end = static_cast<int>(std::min<long long>(c, maxA)) + 1;
+    const size_t n = static_cast<size_t>(end) + 1;
+    if (uPos.size() < n) {
+      uPos.resize(n);
+      uNeg.resize(n);
+      vPos.resize(n);
+      vNeg.resize(n);
+    }
+    // (−x)·D/z is exactly −(x·D/z): one quotient serves both signs.
+    const double bb = static_cast<double>(b) * b, bD = b * D;
+    int32_t* up = uPos.data();
+    int32_t* un = uNeg.data();
+    int32_t* vp = vPos.data();
+    int32_t* vn = vNeg.data();
+    int a = 0;
+#if defined(__SSE2__)
+    // Two columns at a time: the same operations on each value as below.
+    const __m128d g2 = _mm_set1_pd(G2), vbb = _mm_set1_pd(bb), vD = _mm_set1_pd(D), vbD = _mm_set1_pd(bD);
+    const __m128d half = _mm_set1_pd(0.5);
+    for (; a + 1 < end; a += 2) {
+      const __m128d va = _mm_set_pd(a + 1, a);
+      const __m128d z = _mm_sqrt_pd(_mm_sub_pd(g2, _mm_add_pd(_mm_mul_pd(va, va), vbb)));
+      const __m128d tu = _mm_div_pd(_mm_mul_pd(va, vD), z), tv = _mm_div_pd(vbD, z);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(up + a), _mm_cvttpd_epi32(_mm_add_pd(tu, half)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(un + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tu)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(vp + a), _mm_cvttpd_epi32(_mm_add_pd(tv, half)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(vn + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tv)));
+    }
+#endif
+    for (; a < end; ++a) {
+      const double z = std::sqrt(G2 - (static_cast<double>(a) * a + bb));
+      const double tu = a * D / z, tv = bD / z;
+      up[a] = static_cast<int32_t>(tu + 0.5);
+      un[a] = static_cast<int32_t>(-tu + 0.5);
+      vp[a] = static_cast<int32_t>(tv + 0.5);
+      vn[a] = static_cast<int32_t>(-tv + 0.5);
+    }
+    // Where z is 0 (a² + b² = G², at most one column) the offset is the position itself.
+    const long long rest = static_cast<long long>(G) * G - static_cast<long long>(b) * b;
+    if (rest < 0) return;
+    long long f = static_cast<long long>(std::sqrt(static_cast<double>(rest)));
+    while (f * f > rest) --f;
+    while ((f + 1) * (f + 1) <= rest) ++f;
+    if (f * f == rest && f < end) {
+      up[f] = static_cast<int32_t>(f);
+      un[f] = -static_cast<int32_t>(f);
+      vp[f] = b;
+      vn[f] = -b;
+    }
+  }
+};
+
+}  // namespace
+
 bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACEDATA* src, int scx, int scy,
             int keyed, int clear) {
   if (radius < 0 || depth < 0) return false;
@@ -81,26 +160,113 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
   const ePixPath path = EffectPixPath();
   const bool clearing = clear && path == PIX_ACC32;
-  const double G2 = static_cast<double>(G) * G;
-  const long long R2 = static_cast<long long>(radius) * radius;
   // Only the offsets that land inside the destination.
   const int j0 = std::max(-radius, -cy), j1 = std::min(radius, d.h - 1 - cy);
   const int i0 = std::max(-radius, -cx), i1 = std::min(radius, d.w - 1 - cx);
-  for (int j = j0; j <= j1; ++j) {
+  if (j0 > j1 || i0 > i1) {
+    CloseEffectDest(d);
+    return true;
+  }
+  const int maxA = std::max(std::abs(i0), std::abs(i1));
+  const long long R2 = static_cast<long long>(radius) * radius;
+  const double G2 = static_cast<double>(G) * G, D = depth;
+  // The rows made last are kept: a lens that holds its radius and depth over
+  // frames reuses them.
+  static thread_local std::vector<cLensRow> rows;
+  static thread_local unsigned stamp = 0;
+  static thread_local int madeRadius = -1, madeDepth = -1, madeMaxA = -1;
+  if (radius != madeRadius || depth != madeDepth || maxA != madeMaxA) {
+    ++stamp;
+    madeRadius = radius;
+    madeDepth = depth;
+    madeMaxA = maxA;
+  }
+  const int maxB = std::max(-j0, j1);
+  if (rows.size() < static_cast<size_t>(maxB) + 1) rows.resize(static_cast<size_t>(maxB) + 1);
+  auto row = [&](int b) -> const cLensRow& {
+    cLensRow& r = rows[static_cast<size_t>(b)];
+    if (r.stamp != stamp) {
+      r.Build(b, R2, G2, D, G, maxA);
+      r.stamp = stamp;
+    }
+    return r;
+  };
+  static thread_local std::vector<uint32_t> at;        // source pixel of each column of a run
+  static thread_local std::vector<uint32_t> off, pix;  // all ones off the source; the pixel read
+  // The source's pixels are numbered by a 32-bit index in the 32-bit software
+  // path; a run is read whole before it is written, so not into its own source.
+  const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
+                    s.pitch % 4 == 0 && s.buf->data.size() / 4 < (1u << 31) && s.buf != d.buf;
+  const uint32_t key = g_dd.trans.dwNative;
+
+  auto drawRow = [&](int j) {
+    const cLensRow& map = row(std::abs(j));
+    const int dy = cy + j;
+    const int32_t* vRow = (j < 0 ? map.vNeg : map.vPos).data();
+    // The disc's part of this row: |i| < end.
+    const int lo = std::max(i0, -map.end + 1), hi = std::min(i1, map.end - 1);
+    if (fast) {
+      const uint32_t rowPx = static_cast<uint32_t>(s.pitch / 4);
+      const int sw = s.w, sh = s.h;
+      uint32_t* dp = Row32(d, 0, dy) + cx;  // cx + i lies inside the row
+      const uint32_t* sp = reinterpret_cast<const uint32_t*>(s.base);
+      // The two halves of the row, each in three passes: the source positions
+      // of the run (0 and a mask where they fall off the source), the pixels
+      // read there, and the run written. The transparent colour (always tested
+      // in the software back end) leaves the destination as it is, as does a
+      // position off the source.
+      for (int half = 0; half < 2; ++half) {
+        const int from = half == 0 ? lo : std::max(lo, 0), to = half == 0 ? std::min(hi, -1) : hi;
+        if (from > to) continue;
+        const int n = to - from + 1;
+        if (at.size() < static_cast<size_t>(n)) {
+          at.resize(static_cast<size_t>(n));
+          off.resize(static_cast<size_t>(n));
+          pix.resize(static_cast<size_t>(n));
+        }
+        uint32_t* A = at.data();
+        uint32_t* O = off.data();
+        uint32_t* X = pix.data();
+        if (half == 0) {
+          // Destination column from + k has a = −from − k: the rows read backwards.
+          const int32_t* u = map.uNeg.data() - from;
+          const int32_t* v = vRow - from;
+          for (int k = 0; k < n; ++k) {
+            const int ix = scx + u[-k], iy = scy + v[-k];
+            const uint32_t in = static_cast<uint32_t>(static_cast<unsigned>(ix) < static_cast<unsigned>(sw)) &
+                                static_cast<uint32_t>(static_cast<unsigned>(iy) < static_cast<unsigned>(sh));
+            A[k] = (static_cast<uint32_t>(iy) * rowPx + static_cast<uint32_t>(ix)) & (0u - in);
+            O[k] = in - 1u;
+          }
+        } else {
+          const int32_t* u = map.uPos.data() + from;
+          const int32_t* v = vRow + from;
+          for (int k = 0; k < n; ++k) {
+            const int ix = scx + u[k], iy = scy + v[k];
+            const uint32_t in = static_cast<uint32_t>(static_cast<unsigned>(ix) < static_cast<unsigned>(sw)) &
+                                static_cast<uint32_t>(static_cast<unsigned>(iy) < static_cast<unsigned>(sh));
+            A[k] = (static_cast<uint32_t>(iy) * rowPx + static_cast<uint32_t>(ix)) & (0u - in);
+            O[k] = in - 1u;
+          }
+        }
+        for (int k = 0; k < n; ++k) X[k] = sp[A[k]];
+        uint32_t* o = dp + from;
+        for (int k = 0; k < n; ++k) {
+          const uint32_t p = X[k], q = o[k];
+          const uint32_t skip = O[k] | (0u - static_cast<uint32_t>(p == key));
+          o[k] = (q & skip) | (((q & 0xFF000000u) | (p & 0xFFFFFFu)) & ~skip);
+        }
+      }
+      return;
+    }
     for (int i = i0; i <= i1; ++i) {
-      const int dx = cx + i, dy = cy + j;
-      const long long r2 = static_cast<long long>(i) * i + static_cast<long long>(j) * j;
-      if (r2 > R2) {
+      const int dx = cx + i;
+      if (i < lo || i > hi) {
         if (clearing) d.Set(dx, dy, 0);
         continue;
       }
-      const double z = std::sqrt(G2 - static_cast<double>(r2));
-      int u = i, v = j;
-      if (z != 0) {
-        u = static_cast<int>(i * static_cast<double>(depth) / z + 0.5);
-        v = static_cast<int>(j * static_cast<double>(depth) / z + 0.5);
-      }
-      const int px = scx + u, py = scy + v;
+      const int a = std::abs(i);
+      const int px = scx + (i < 0 ? map.uNeg : map.uPos)[static_cast<size_t>(a)], py = scy + vRow[a];
       if (!s.Inside(px, py)) {
         if (clearing) d.Set(dx, dy, 0);
         continue;
@@ -124,7 +290,10 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
       }
       d.Set(dx, dy, p);
     }
-  }
+  };
+
+  // Top to bottom, as the rows read when the destination is its own source.
+  for (int j = j0; j <= j1; ++j) drawRow(j);
   CloseEffectDest(d);
   return true;
 }
@@ -183,20 +352,20 @@ bool DDChangeColorLevel(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFAC
   cRGB c8{pe.peRed, pe.peGreen, pe.peBlue};
   const cRGB cu{c8.r * f.dwMaxR / 255, c8.g * f.dwMaxG / 255, c8.b * f.dwMaxB / 255};
   if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
-    const uint32_t key = g_dd.trans.dwNative;
+    // k half-way steps toward c in one: ⌊(v + (2^k − 1)·c) / 2^k⌋, the same as k
+    // truncated halvings. From 8 steps on the result no longer changes.
+    const int k = std::min(passes, 8);
+    const uint32_t kr = ((1u << k) - 1) * c8.r, kg = ((1u << k) - 1) * c8.g, kb = ((1u << k) - 1) * c8.b;
+    const uint32_t key = keyed ? g_dd.trans.dwNative : 0, keyOn = keyed ? 1u : 0u;
     for (int j = 0; j < h; ++j) {
       const uint32_t* sp = Row32(s, sx, sy + j);
       uint32_t* dp = Row32(d, x, y + j);
       for (int i = 0; i < w; ++i) {
-        const uint32_t p = sp[i];
-        if (keyed && p == key) continue;
-        uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-        for (int k = 0; k < passes; ++k) {
-          r = (r + c8.r) >> 1;
-          g = (g + c8.g) >> 1;
-          b = (b + c8.b) >> 1;
-        }
-        dp[i] = (dp[i] & 0xFF000000u) | (r << 16) | (g << 8) | b;
+        const uint32_t p = sp[i], q = dp[i];
+        const uint32_t r = (((p >> 16) & 255) + kr) >> k, g = (((p >> 8) & 255) + kg) >> k, b = ((p & 255) + kb) >> k;
+        const uint32_t skip = keyOn & static_cast<uint32_t>(p == key);
+        const uint32_t m = 0u - skip;  // all ones where the source pixel is transparent
+        dp[i] = (q & m) | (((q & 0xFF000000u) | (r << 16) | (g << 8) | b) & ~m);
       }
     }
     CloseEffectDest(d);
@@ -259,17 +428,19 @@ bool DDTranslucent(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA
   const uint8_t* mix = path == PIX_SOFT8 ? (mixTable ? mixTable : DDEnsureMixTable()) : nullptr;
   const PIXELFORMATINFO& f = EffectFormat(path);
   if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
-    const uint32_t key = g_dd.trans.dwNative;
+    const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
     for (int j = 0; j < h; ++j) {
       const uint32_t* sp = Row32(s, sx, sy + j);
       uint32_t* dp = Row32(d, x, y + j);
       for (int i = 0; i < w; ++i) {
-        const uint32_t p = sp[i];
-        if (keyed && p == key) continue;
-        const uint32_t q = dp[i];
+        const uint32_t p = sp[i], q = dp[i];
         // Half of each channel, truncated: (a + b) / 2 = a/2 + b/2 + (a & b & 1).
         const uint32_t half = ((p & 0xFEFEFEu) >> 1) + ((q & 0xFEFEFEu) >> 1) + (p & q & 0x010101u);
-        dp[i] = (q & 0xFF000000u) | ((q & 0xFFFFFFu) == (key & 0xFFFFFFu) ? (p & 0xFFFFFFu) : half);
+        // Over the transparent colour the source is copied as it is.
+        const uint32_t over = 0u - static_cast<uint32_t>((q & 0xFFFFFFu) == (key & 0xFFFFFFu));
+        const uint32_t rgb = (p & over) | (half & ~over);
+        const uint32_t skip = 0u - (keyOn & static_cast<uint32_t>(p == key));
+        dp[i] = (q & skip) | (((q & 0xFF000000u) | (rgb & 0xFFFFFFu)) & ~skip);
       }
     }
     CloseEffectDest(d);
@@ -337,31 +508,56 @@ bool DDMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int block, DDSURFA
   const ePixPath path = EffectPixPath();
   const PIXELFORMATINFO& f = EffectFormat(path);
   const bool topLeft = path == PIX_SOFT8 || path == PIX_ACC16;
-  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h)) {
-    const uint32_t key = g_dd.trans.dwNative;
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h) && s.buf != d.buf) {
+    // A band of blocks at a time: the column sums of its rows, the block sums
+    // from those, then every row of the band filled from one row of values.
+    const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
+    static thread_local std::vector<uint32_t> cr, cg, cb, cn, value, keep;
+    const size_t W = static_cast<size_t>(w);
+    for (auto* v : {&cr, &cg, &cb, &cn, &value, &keep}) v->resize(W);
     for (int by = 0; by < h; by += block) {
       const int bh = std::min(block, h - by);
+      std::fill(cr.begin(), cr.end(), 0u);
+      std::fill(cg.begin(), cg.end(), 0u);
+      std::fill(cb.begin(), cb.end(), 0u);
+      std::fill(cn.begin(), cn.end(), 0u);
+      uint32_t* r = cr.data();
+      uint32_t* g = cg.data();
+      uint32_t* b = cb.data();
+      uint32_t* n = cn.data();
+      for (int j = 0; j < bh; ++j) {
+        const uint32_t* sp = Row32(s, sx, sy + by + j);
+        for (int i = 0; i < w; ++i) {
+          const uint32_t p = sp[i];
+          const uint32_t use = 1u - (keyOn & static_cast<uint32_t>(p == key)), m = 0u - use;
+          r[i] += (p >> 16) & 255 & m;
+          g[i] += (p >> 8) & 255 & m;
+          b[i] += p & 255 & m;
+          n[i] += use;
+        }
+      }
       for (int bx = 0; bx < w; bx += block) {
         const int bw = std::min(block, w - bx);
-        uint32_t r = 0, g = 0, b = 0, n = 0;
-        for (int j = 0; j < bh; ++j) {
-          const uint32_t* sp = Row32(s, sx + bx, sy + by + j);
-          for (int i = 0; i < bw; ++i) {
-            const uint32_t p = sp[i];
-            if (keyed && p == key) continue;
-            r += (p >> 16) & 255;
-            g += (p >> 8) & 255;
-            b += p & 255;
-            ++n;
-          }
+        uint32_t sr = 0, sg = 0, sb = 0, sn = 0;
+        for (int i = bx; i < bx + bw; ++i) {
+          sr += r[i];
+          sg += g[i];
+          sb += b[i];
+          sn += n[i];
         }
-        if (n == 0) continue;
-        const uint32_t value = ((r / n) << 16) | ((g / n) << 8) | (b / n);
-        if (keyed && value == (key & 0xFFFFFFu)) continue;
-        for (int j = 0; j < bh; ++j) {
-          uint32_t* dp = Row32(d, x + bx, y + by + j);
-          for (int i = 0; i < bw; ++i) dp[i] = (dp[i] & 0xFF000000u) | value;
+        uint32_t v = 0, k = 0;
+        if (sn > 0) {
+          v = ((sr / sn) << 16) | ((sg / sn) << 8) | (sb / sn);
+          k = keyed && v == (key & 0xFFFFFFu) ? 0u : ~0u;
         }
+        std::fill(value.begin() + bx, value.begin() + bx + bw, v);
+        std::fill(keep.begin() + bx, keep.begin() + bx + bw, k);
+      }
+      const uint32_t* v = value.data();
+      const uint32_t* k = keep.data();
+      for (int j = 0; j < bh; ++j) {
+        uint32_t* dp = Row32(d, x, y + by + j);
+        for (int i = 0; i < w; ++i) dp[i] = (dp[i] & ~k[i]) | (((dp[i] & 0xFF000000u) | v[i]) & k[i]);
       }
     }
     CloseEffectDest(d);
@@ -421,6 +617,81 @@ bool DDMosaic(DDSURFACEDATA* dst, int x, int y, int w, int h, int block, DDSURFA
 
 // ---------------------------------------------------------------- blur
 
+namespace {
+
+// The 32-bit software blur of a rectangle inside both surfaces, in planes of
+// the three channel sums and the pixel count: running sums down the columns (a
+// row enters the window at the bottom and leaves it at the top), then along
+// each row from prefix sums of those (taken modulo 2³²: their differences are
+// still the exact window sums). A window sum s ≤ 255·n with n < 65536 is below
+// 2²⁴, and ⌊s / n⌋ is the truncated single-precision quotient: it is exact
+// where s / n is a whole number and otherwise at least 1/n away from one, far
+// more than its rounding error.
+bool CanBlurPlanes(int rx, int ry) { return static_cast<long long>(rx) * ry <= 16000; }
+
+template <bool Keyed>
+void BlurPlanes32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int w, int h, int rx, int ry) {
+  const uint32_t key = g_dd.trans.dwNative;
+  const size_t W = static_cast<size_t>(w);
+  static thread_local std::vector<uint32_t> cr, cg, cb, cn, pr, pg, pb, pn;
+  for (auto* v : {&cr, &cg, &cb, &cn}) v->assign(W, 0);
+  for (auto* v : {&pr, &pg, &pb, &pn}) v->resize(W + 1);
+  // Row j of the source enters or leaves the column sums.
+  auto slide = [&](int j, bool enter) {
+    const uint32_t* sp = Row32(s, sx, sy + j);
+    uint32_t* R = cr.data();
+    uint32_t* G = cg.data();
+    uint32_t* B = cb.data();
+    uint32_t* N = cn.data();
+    const size_t n = W;
+    const uint32_t sign = enter ? 0u : ~0u;  // (v ^ sign) − sign is v or −v
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t p = sp[i];
+      const uint32_t use = Keyed ? static_cast<uint32_t>(p != key) : 1u, m = 0u - use;
+      R[i] += ((((p >> 16) & 255) & m) ^ sign) - sign;
+      G[i] += ((((p >> 8) & 255) & m) ^ sign) - sign;
+      B[i] += (((p & 255) & m) ^ sign) - sign;
+      N[i] += (use ^ sign) - sign;
+    }
+  };
+  // The window of row j: rows j − ry … j + ry − 1 inside the rectangle.
+  for (int j = 0; j < std::min(ry, h); ++j) slide(j, true);
+  for (int j = 0; j < h; ++j) {
+    uint32_t* PR = pr.data();
+    uint32_t* PG = pg.data();
+    uint32_t* PB = pb.data();
+    uint32_t* PN = pn.data();
+    PR[0] = PG[0] = PB[0] = PN[0] = 0;
+    for (int i = 0; i < w; ++i) {
+      PR[i + 1] = PR[i] + cr[static_cast<size_t>(i)];
+      PG[i + 1] = PG[i] + cg[static_cast<size_t>(i)];
+      PB[i + 1] = PB[i] + cb[static_cast<size_t>(i)];
+      PN[i + 1] = PN[i] + cn[static_cast<size_t>(i)];
+    }
+    const uint32_t* sp = Row32(s, sx, sy + j);
+    uint32_t* dp = Row32(d, x, y + j);
+    // Columns i − rx … i + rx − 1 inside the rectangle: from column lo to hi.
+    auto put = [&](int i, int lo, int hi) {
+      const uint32_t n = PN[hi] - PN[lo], q = dp[i];
+      // Left as it is: no pixel in the window, or a transparent one here.
+      const uint32_t skip = 0u - (static_cast<uint32_t>(n == 0) | (Keyed ? static_cast<uint32_t>(sp[i] == key) : 0u));
+      const float fn = static_cast<float>(static_cast<int32_t>(n + (n == 0)));
+      const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(PR[hi] - PR[lo])) / fn));
+      const uint32_t g = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(PG[hi] - PG[lo])) / fn));
+      const uint32_t b = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(PB[hi] - PB[lo])) / fn));
+      dp[i] = (q & skip) | (((q & 0xFF000000u) | (r << 16) | (g << 8) | b) & ~skip);
+    };
+    const int inLo = std::min(rx, w), inHi = std::max(inLo, w - rx);
+    for (int i = 0; i < inLo; ++i) put(i, 0, std::min(w, i + rx));
+    for (int i = inLo; i < inHi; ++i) put(i, i - rx, i + rx);
+    for (int i = inHi; i < w; ++i) put(i, std::max(0, i - rx), w);
+    if (j + ry < h) slide(j + ry, true);
+    if (j - ry >= 0) slide(j - ry, false);
+  }
+}
+
+}  // namespace
+
 bool DDBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSURFACEDATA* src, int sx, int sy,
             int keyed) {
   if (rx <= 0 || ry <= 0 || w <= 0 || h <= 0) return false;
@@ -433,6 +704,12 @@ bool DDBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSU
   }
   cPixView s, d;
   if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
+  if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h) && s.buf != d.buf && CanBlurPlanes(rx, ry)) {
+    if (keyed) BlurPlanes32<true>(s, sx, sy, d, x, y, w, h, rx, ry);
+    else BlurPlanes32<false>(s, sx, sy, d, x, y, w, h, rx, ry);
+    CloseEffectDest(d);
+    return true;
+  }
   const PIXELFORMATINFO& f = EffectFormat(path);
   // Window sums in two passes: along the rows (columns −rx … rx − 1 inside the
   // region), then prefix sums down the columns of those (rows −ry … ry − 1).

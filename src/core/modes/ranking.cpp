@@ -134,8 +134,10 @@ void RankingDisplay(cStage& s) {
       GfxScreenshotAfterFrame(g_SceneManager.nFrameCount++);
       if (done || (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames)) break;
     }
+    GfxDetachThread();  // the drawing context goes back to the game thread
     return 0;
   };
+  GfxDetachThread();  // the display loop draws on its own thread
   if (!thRanking.Start(loop, nullptr)) return;
   thRanking.PostThreadMessage(WM_APP);
   thRanking.Wait();

@@ -1370,8 +1370,12 @@ void cStage::RunWait() {
         break;
       }
     }
+    GfxDetachThread();  // the drawing context goes back to the game thread
     return 0;
   };
+  // The wait loop draws on its own thread: the accelerated back end's drawing
+  // context is let go here, or the loop's frames could not be drawn or read.
+  GfxDetachThread();
   if (!thPause.Start(loop, this)) return;
   thPause.PostThreadMessage(WM_APP);
   thPause.Wait();
