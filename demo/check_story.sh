@@ -23,10 +23,10 @@ expect() {  # expect WHAT PATTERN: some line of the log matches
     fail=1
   fi
 }
-expect "a new story starts on (9, 7)" '"scene":1,"state":1,"heroX":9,"heroY":7'
-expect "the hero reaches the meadow" '"scene":1,"state":2,"heroX":12,"heroY":7,.*"point":0,"variant":0'
-expect "stage 1 is cleared" '"scene":4,"phase":4'
-expect "the works are open after the clear" '"scene":1,"state":2,"heroX":15,"heroY":7,.*"point":1,"variant":0'
+expect "a new story starts on (2, 7)" '"scene":1,"state":1,"heroX":2,"heroY":7'
+expect "the hero reaches the prologue" '"scene":1,"state":2,"heroX":4,"heroY":7,.*"point":0,"variant":0'
+expect "the prologue is cleared" '"scene":4,"phase":4'
+expect "the meadow is open after the clear" '"scene":1,"state":2,"heroX":6,"heroY":7,.*"point":1,"variant":0'
 expect "the save goes to slot 1" '"scene":2,"state":2,.*"saveSlot":0'
 slot=$work/p/user_data/story/Story01.dat
 if [ ! -f "$slot" ]; then
@@ -38,7 +38,7 @@ elif ! "$datatool" check "$slot" >/dev/null; then
 fi
 last=$(grep '"scene":1,"state"' "$log" | tail -1)
 case $last in
-  *'"heroX":14,"heroY":7,'*'"saveSlot":0'*) ;;
+  *'"heroX":5,"heroY":7,'*'"saveSlot":0'*) ;;
   *) echo "FAIL after つづきから the hero is not where he was saved: $last"; fail=1 ;;
 esac
 [ $fail -eq 0 ] && echo "story road passed"

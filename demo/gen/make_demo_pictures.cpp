@@ -109,6 +109,13 @@ void DrawCharacterSheet(Canvas& c, int sheet) {
     }
     c.Art(0, 64, 2, kSlime1, slime);
     c.Art(32, 64, 2, kSlime2, slime);
+    // row 3: the boss at 32 x 32 (the stage draws it at twice the size),
+    // crowned, calm and angry
+    for (int i = 0; i < 2; ++i) {
+      c.Art(i * 32, 96, 2, i == 0 ? kSlime1 : kSlime2, slime);
+      c.Art(i * 32 + 8, 100, 2, crown, {{'y', Gold}});
+      if (i == 1) c.Fill(i * 32 + 10, 117, 12, 1, Red);
+    }
     return;
   }
   c.Art(0, 32, 2, kSlime1, slime);
@@ -203,6 +210,15 @@ void DrawBlocks(Canvas& c) {
   c.Frame(x, y, 32, 32, DGrey);
   c.Fill(x + 1, y + 1, 30, 2, LGrey);
   c.Fill(x + 1, y + 1, 2, 30, LGrey);
+  TileOrigin(12, x, y);
+  // 12: a locked door of planks with iron bands and a keyhole.
+  c.Fill(x, y, 32, 32, RampGold + 8);
+  for (int i = 0; i < 32; i += 8) c.Fill(x + i, y, 1, 32, DBrown);
+  c.Fill(x, y + 6, 32, 3, DGrey);
+  c.Fill(x, y + 23, 32, 3, DGrey);
+  c.Frame(x, y, 32, 32, Black);
+  c.Disc(x + 16, y + 14, 3, Black);
+  c.Fill(x + 15, y + 14, 3, 7, Black);
 }
 
 void DrawDigits32(Canvas& c, int x0, int y0, uint8_t fg, uint8_t shadow) {
@@ -356,6 +372,95 @@ void DrawBackWorks(Canvas& c) {
 
 }  // namespace
 
+// The opening story's pictures, 400 x 200: (1) the crowned slime over the
+// castle on the hill at night, (2) the hero on the meadow at dawn, sword in hand.
+void DrawStoryCastle(Canvas& c) {
+  for (int y = 0; y < 200; ++y) c.Fill(0, y, 400, 1, static_cast<uint8_t>(RampPurple + 2 + y * 10 / 200));
+  unsigned s = 777;
+  for (int i = 0; i < 40; ++i) {
+    s = s * 1103515245u + 12345u;
+    c.Set(static_cast<int>((s >> 8) % 400), static_cast<int>((s >> 20) % 110), White);
+  }
+  c.Disc(330, 40, 18, LGrey);
+  c.Disc(338, 34, 16, RampPurple + 4);
+  for (int x = 0; x < 400; ++x) {
+    const int h = 150 - Bump(x, 200, 170, 50, 800);
+    c.Fill(x, h, 1, 200 - h, RampGreen + 4);
+  }
+  // the castle: walls, two towers with battlements, a dark gate
+  c.Fill(150, 70, 100, 40, Grey);
+  c.Fill(130, 50, 30, 60, Grey);
+  c.Fill(240, 50, 30, 60, Grey);
+  for (int i = 0; i < 3; ++i) {
+    c.Fill(130 + i * 11, 44, 8, 6, Grey);
+    c.Fill(240 + i * 11, 44, 8, 6, Grey);
+  }
+  c.Frame(150, 70, 100, 40, DGrey);
+  c.Fill(188, 84, 24, 26, Black);
+  c.Fill(140, 62, 8, 10, Yellow);
+  c.Fill(252, 62, 8, 10, Yellow);
+  // the crowned slime looming over it
+  const Keys slime = {{'k', Black}, {'g', Purple}, {'d', RampPurple + 6}, {'l', RampPurple + 22}, {'w', White}};
+  c.Art(168, -6, 4, kSlime1, slime);
+  c.Art(184, 2, 4, {"y..y..y", "yy.yy.yy", "yyyyyyyy"}, {{'y', Gold}});
+  c.Frame(0, 0, 400, 200, Gold);
+}
+
+void DrawStoryHero(Canvas& c) {
+  for (int y = 0; y < 200; ++y) c.Fill(0, y, 400, 1, static_cast<uint8_t>(RampGold + 10 + y * 14 / 200));
+  c.Disc(80, 150, 30, Yellow);
+  for (int x = 0; x < 400; ++x) {
+    const int h = 140 - Bump(x, 300, 120, 30, 800);
+    c.Fill(x, h, 1, 200 - h, RampGreen + 10);
+    c.Fill(x, 170, 1, 30, RampGreen + 14);
+  }
+  // the castle far away on the right
+  c.Fill(330, 92, 30, 20, RampPurple + 8);
+  c.Fill(324, 84, 8, 28, RampPurple + 8);
+  c.Fill(358, 84, 8, 28, RampPurple + 8);
+  c.Art(150, 106, 4, kHeroStand, kHeroKeys);
+  // the sword held up
+  c.Fill(212, 86, 4, 40, LGrey);
+  c.Fill(213, 86, 2, 40, White);
+  c.Fill(204, 124, 20, 4, Gold);
+  c.Fill(211, 128, 6, 10, DBrown);
+  c.Frame(0, 0, 400, 200, Gold);
+}
+
+// A sword swing in three frames of 32 x 16 (raised, level, lowered), drawn
+// pointing right; the player mirrors it for a hero facing left.
+void DrawSword(Canvas& c) {
+  for (int f = 0; f < 3; ++f) {
+    const int x = f * 32, dy = f - 1;  // the blade tilts up, level, down
+    for (int i = 0; i < 24; ++i) {
+      const int y = 7 + dy * (i - 12) / 4;
+      c.Fill(x + 6 + i, y, 1, 3, i > 21 ? White : LGrey);
+      c.Set(x + 6 + i, y, White);
+    }
+    c.Fill(x + 4, 3, 3, 10, Gold);
+    c.Fill(x, 6, 4, 4, DBrown);
+  }
+}
+
+// The boss room at its last stand: a storm sky of dark reds with lightning.
+void DrawBackStorm(Canvas& c) {
+  for (int y = 0; y < 480; ++y) c.Fill(0, y, 640, 1, static_cast<uint8_t>(RampRed + 2 + y * 12 / 480));
+  for (int k = 0; k < 3; ++k) {
+    int x = 100 + k * 210, y = 0;
+    while (y < 300) {
+      const int nx = x + ((y / 40 + k) % 2 ? 14 : -12), ny = y + 40;
+      c.Line(x, y, nx, ny, Yellow);
+      c.Line(x + 1, y, nx + 1, ny, White);
+      x = nx;
+      y = ny;
+    }
+  }
+  for (int x = 0; x < 640; ++x) {
+    const int h = 400 - Bump(x, 160, 140, 60, 640) - Bump(x, 480, 120, 40, 640);
+    c.Fill(x, h, 1, 480 - h, RampRed + 1);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_demo_pictures PROJECT_DIR\n");
@@ -405,6 +510,22 @@ int main(int argc, char** argv) {
     c.Text(14, 14, 2, "SIGNS", White);
     c.Text(14, 38, 1, "PRESS Z TO READ ON", Yellow);
     save(c, "Picture_Board.bmp");
+  }
+  {
+    Canvas castle(400, 200, T);
+    DrawStoryCastle(castle);
+    save(castle, "Story_Castle.bmp");
+    Canvas hero(400, 200, T);
+    DrawStoryHero(hero);
+    save(hero, "Story_Hero.bmp");
+    Canvas sword(96, 16, T);
+    DrawSword(sword);
+    save(sword, "sword/Sword.bmp");
+    Canvas storm(640, 480, Black);
+    DrawBackStorm(storm);
+    save(storm, "Back_Storm.bmp");
+    Canvas flash(640, 480, White);  // shown for a moment over the stage: a flash
+    save(flash, "Flash.bmp");
   }
   {
     Canvas c(256, 480, T);
@@ -540,10 +661,25 @@ int main(int argc, char** argv) {
     c.Text(32 + 8, 32 + 9, 2, "REPLAY", Cyan);
     c.Art(0, 48, 2, {".kk.kk.", "krrkrrk", "krrrrrk", ".krrrk.", "..krk..", "...k..."}, {{'k', Black}, {'r', Red}});
     c.Art(16, 48, 2, {"y......", "yyy....", "yyyyy..", "yyyyyyy", "yyyyy..", "yyy....", "y......"}, {{'y', Gold}});
-    c.Text(4 + 2, 64 + 4 + 2, 4, "CLEAR", Navy);
-    c.Text(4, 64 + 4, 4, "CLEAR", Gold);
-    c.Text(10 + 2, 96 + 9 + 2, 2, "GAME OVER", Black);
-    c.Text(10, 96 + 9, 2, "GAME OVER", Red);
+    // Rows 64 and 96 serve twice: the world map draws its walking hero from
+    // 32 x 32 cells there (x 0 and 32 facing down or right, 64 and 96 up or
+    // left, the second of each pair the other step; row 64 down and up, row
+    // 96 left and right), and the stage draws its clear banner from (0, 64)
+    // and its game-over banner from (0, 96) over the same places. The hero
+    // wins: the banners show him in four poses, each on a gold (clear) or
+    // red (game over) plate.
+    for (int row = 0; row < 2; ++row) {
+      const int y = 64 + row * 32;
+      for (int i = 0; i < 4; ++i) {
+        const bool mirrored = row == 1 && i >= 2;
+        Rows art = (i % 2 == 0) ? kHeroStand : kHeroWalk1;
+        if (mirrored)
+          for (std::string& r : art) r.assign(r.rbegin(), r.rend());
+        c.Disc(i * 32 + 16, y + 16, 15, row == 0 ? Gold : DRed);
+        c.Disc(i * 32 + 16, y + 16, 13, row == 0 ? Yellow : Red);
+        c.Art(i * 32, y, 2, art, kHeroKeys);
+      }
+    }
     DrawDigits32(c, 0, 128, Gold, Navy);   // stage number
     DrawDigits32(c, 0, 160, White, Navy);  // time
     save(c, "Accessory.bmp");
@@ -579,14 +715,29 @@ int main(int argc, char** argv) {
     c.Disc(144, 16, 8, Gold);
     save(c, "WorldMapChip.bmp");
   }
-  {  // World events, 32 x 32: the hero on the map, a flag, a house.
-    Canvas c(96, 32, T);
-    c.Art(0, 0, 2, kHeroStand, kHeroKeys);
-    c.Fill(32 + 8, 4, 2, 26, LGrey);
-    c.Fill(32 + 10, 4, 14, 10, Red);
-    c.Fill(64 + 4, 14, 24, 16, Sand);
-    for (int j = 0; j < 12; ++j) c.Fill(64 + 16 - j - 2, 2 + j, 2 * j + 4, 1, DRed);
-    c.Fill(64 + 13, 20, 6, 10, DBrown);
+  {  // Stage points of the world map, 32 x 32: column 0 not cleared, column 32
+     // cleared, one row per point picture (nPicture): 0 a flag (red, then gold
+     // with a star), 1 a castle (grey, then with a gold banner), 2 a closed
+     // gate (the same both ways).
+    Canvas c(64, 96, T);
+    for (int k = 0; k < 2; ++k) {
+      c.Disc(k * 32 + 16, 26, 6, DGreen);
+      c.Fill(k * 32 + 8, 4, 2, 24, LGrey);
+      c.Fill(k * 32 + 10, 4, 16, 11, k ? Gold : Red);
+      c.Frame(k * 32 + 10, 4, 16, 11, k ? DBrown : DRed);
+      if (k) c.Text(k * 32 + 15, 6, 1, "*", White);
+      c.Fill(k * 32 + 4, 44, 24, 18, Grey);
+      c.Fill(k * 32 + 2, 38, 8, 24, Grey);
+      c.Fill(k * 32 + 22, 38, 8, 24, Grey);
+      for (int b = 0; b < 3; ++b) c.Fill(k * 32 + 2 + b * 10, 34, 6, 4, Grey);
+      c.Fill(k * 32 + 13, 52, 6, 10, Black);
+      c.Frame(k * 32 + 4, 44, 24, 18, DGrey);
+      if (k) c.Fill(k * 32 + 14, 33, 10, 6, Gold);
+      c.Fill(k * 32 + 4, 70, 24, 22, DBrown);
+      for (int i = 0; i < 4; ++i) c.Fill(k * 32 + 6 + i * 6, 70, 2, 22, Black);
+      c.Disc(k * 32 + 16, 80, 4, Gold);
+      c.Fill(k * 32 + 15, 80, 3, 6, Black);
+    }
     save(c, "WorldEvent.bmp");
   }
   {

@@ -1,9 +1,7 @@
-// End to end: stage clears played headless on a copy of the demo project.
+// End to end: a stage clear played headless on a copy of the demo project.
 // A free stage from the command line waits on its result screen and is played
-// again after the confirm button; challenge 1 started from the title goes from
-// its first part to the second, is cleared, registers its result in the
-// challenge ranking (F3, ranking mode 0, the last name) and returns to the
-// challenge list; the ranking file read back by the data tool holds the result.
+// again after the confirm button. (The challenges from the title, their parts
+// and rankings are played in demo_game_e2e_test.cpp.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -121,53 +119,6 @@ TEST_F(ClearEndToEnd, FreeStageWaitsOnItsResultsAndIsPlayedAgain) {
   EXPECT_EQ(log[again].scene, 4);
   EXPECT_LE(log[again].playFrame, 1);
   EXPECT_EQ(Find(log, "Ranking"), log.size()) << "a command-line run without rankings registered nothing";
-}
-
-TEST_F(ClearEndToEnd, ChallengeFromTheTitleChainsItsPartsAndRegistersTheRanking) {
-  const std::string script = ReadAll(SourceDir() / "demo" / "play" / "challenge1.txt");
-  std::vector<cLine> log = Play(script, 900, "");
-  ASSERT_FALSE(log.empty());
-  // Part 1: cleared, leaves by itself (banner and auto-advance) about 50 frames later.
-  const size_t first = Find(log, "Totals");
-  ASSERT_LT(first, log.size());
-  size_t leave = first;
-  while (leave < log.size() && log[leave].phase == 4) ++leave;
-  ASSERT_LT(leave, log.size());
-  EXPECT_NEAR(static_cast<double>(leave - first), 51.0, 2.0);
-  EXPECT_EQ(Find(log, "Ranking", first), Find(log, "Ranking")) << "part 1 leads on: nothing is ranked";
-  // Part 2 is played in the same stage scene, then cleared and registered.
-  size_t second = Find(log, "Totals", first + 1);
-  ASSERT_LT(second, log.size()) << "part 2 was not played to its clear";
-  for (size_t i = leave; i < second; ++i) ASSERT_EQ(log[i].scene, 4);
-  const std::string& totals = log[second].event;
-  const size_t at = totals.find("clearTime ");
-  ASSERT_NE(at, std::string::npos);
-  const long clearTime = std::strtol(totals.c_str() + at + 10, nullptr, 10);
-  EXPECT_GT(clearTime, 0);
-  const size_t ranked = Find(log, "Ranking 2 0", second);
-  ASSERT_LT(ranked, log.size()) << "no ranking registered";
-  // Then the challenge list.
-  EXPECT_EQ(log.back().scene, 3);
-
-  // The ranking file, read back by the data tool.
-  const fs::path rkg = project_ / "user_data" / "challenge" / "c01.rkg";
-  ASSERT_TRUE(fs::exists(rkg));
-  const fs::path tool = BinDir() / "tools" / "kestrel4-data";
-  EXPECT_EQ(RunQuiet(Quote(tool) + " check " + Quote(rkg)), 0);
-  const fs::path json = dir_ / "c01.json";
-  ASSERT_EQ(RunQuiet(Quote(tool) + " dump " + Quote(rkg) + " -o " + Quote(json)), 0);
-  const std::string dumped = ReadAll(json);
-  // Genre 2 (clear time, lower is better) holds the run's time under the last name.
-  size_t genre = 0;
-  for (int g = 0; g < 3; ++g) genre = dumped.find("\"bHigherBetter\"", genre + 1);
-  ASSERT_NE(genre, std::string::npos);
-  EXPECT_EQ(dumped.compare(genre, 19, "\"bHigherBetter\": 0,"), 0);
-  const std::string entry = "{\"bUsed\": 1, \"nValue\": " + std::to_string(clearTime) + ", \"szName\": \"aaa\"}";
-  // It is the genre's first used entry.
-  ASSERT_NE(dumped.find(entry, genre), std::string::npos) << dumped.substr(genre, 300);
-  EXPECT_EQ(dumped.find(entry, genre) + 1, dumped.find("\"bUsed\": 1", genre)) << dumped.substr(genre, 300);
-  // The challenge counts as cleared in the challenge file.
-  EXPECT_TRUE(fs::exists(project_ / "user_data" / "challenge" / "Challenge.dat"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // End to end: the demo's Castle gate and the boss's room, each played headless
 // from its input script (demo/play/). The state log must show how each ends:
-// the gate's flag asks for the next part, and the boss, after three hits in
-// its three phases, ends the world with its death flow.
+// the gate's flag asks for the next part, and the boss, after three rams in
+// its three phases and a shot that finds the hero, ends the world with its
+// death flow.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -78,7 +79,7 @@ TEST_P(DemoStage, EndsTheWayItsFlowsSay) {
 INSTANTIATE_TEST_SUITE_P(
     Demo, DemoStage,
     ::testing::Values(cPlay{"castle-1", "castle-1.txt", 420, "Clear 0 next part 2", 0},
-                      cPlay{"boss", "boss.txt", 1040, "Clear 3 next part 0", 3}),
+                      cPlay{"boss", "boss.txt", 1040, "Clear 3 next part 0", 4}),
     [](const ::testing::TestParamInfo<cPlay>& i) { return std::string(i.param.stage == std::string("boss") ? "Boss" : "CastleGate"); });
 
 }  // namespace

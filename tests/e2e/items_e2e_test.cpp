@@ -1,7 +1,8 @@
 // End to end: the demo's items stage played by the player headless from its
 // input script (demo/play/items.txt). Its state log must show the pick-ups:
-// three stars add score, the heart gives HP back, the switch's bridge carries
-// the hero over the pit, and the flag clears. A stage opened from the command
+// three coins add score, the keeper hands over the key it carries when it
+// falls, the heart gives HP back, the door opened by the key summons the
+// bridge that carries the hero over the pit, and the flag clears. A stage opened from the command
 // line plays with infinite lives, which the extra life leaves as they are
 // (the lives it adds are checked in tests/items).
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ using k4e2e::SourceDir;
 
 struct cFrame {
   int phase = 0, hp = 0, dying = 0, score = 0, lives = 0, items = 0;
+  bool key = false;  // stage variable 2, set by the key
   double x = 0;
 };
 
@@ -60,6 +62,7 @@ TEST(ItemsEndToEnd, PickUpsChangeScoreAndHpAndTheBridgeIsCrossed) {
     f.score = static_cast<int>(Num(line, "score"));
     f.lives = static_cast<int>(Num(line, "lives"));
     f.items = static_cast<int>(Num(line, "items"));
+    f.key = line.find("\"stageVars\":{\"2\":1}") != std::string::npos;
     frames.push_back(f);
   }
   ASSERT_GT(frames.size(), 100u);
@@ -69,7 +72,8 @@ TEST(ItemsEndToEnd, PickUpsChangeScoreAndHpAndTheBridgeIsCrossed) {
   const cFrame start = frames[first];
   EXPECT_EQ(start.score, 0);
   EXPECT_EQ(start.hp, 1);      // set before the start
-  EXPECT_EQ(start.items, 5);   // three stars, a heart, an extra life
+  EXPECT_EQ(start.items, 5);   // three coins, a heart, an extra life (the key is carried)
+  EXPECT_FALSE(start.key);
 
   // Score, HP and lives change one pick-up at a time and never go back.
   std::vector<int> scores;
@@ -92,6 +96,11 @@ TEST(ItemsEndToEnd, PickUpsChangeScoreAndHpAndTheBridgeIsCrossed) {
   EXPECT_EQ(frames[clear].hp, 3);
   EXPECT_EQ(start.lives, 999999);
   EXPECT_EQ(frames[clear].items, 0);
+  // The key came from the keeper before the hero reached the door (column 10).
+  size_t keyAt = first;
+  while (keyAt < clear && !frames[keyAt].key) ++keyAt;
+  ASSERT_LT(keyAt, clear) << "the keeper never gave the key";
+  EXPECT_LT(frames[keyAt].x, 10 * 32 + 320.0);
   // Past the pit (columns 12-14: grid pixels 704 to 799) on the bridge.
   EXPECT_GT(frames[clear].x, 800.0);
   fs::remove_all(dir);

@@ -426,7 +426,9 @@ TEST_F(ReplayTest, LoadForPlaybackRestoresTheGameRecordOnlyAbove172) {
   g_dwDataVersion = 172;
   auto old = cRecordFile::ForWriting();
   stage.Write(*old);
-  old->MutableBytes().resize(old->Bytes().size() - 4);
+  uint32_t last = 0;
+  std::memcpy(&last, old->Bytes().data() + old->Bytes().size() - 4, 4);
+  ASSERT_NE(last, STAGE_TRAILER);
   log.Write(*old);
   g_dwDataVersion = saved;
   {

@@ -115,6 +115,27 @@ TEST_F(MapMenuScene, SaveThenAutoSaveWriteTheCurrentSlot) {
   EXPECT_EQ(cSceneMapMenu::STATE_MENU, scene->nState);
 }
 
+// A current slot further down the list: the list opens scrolled to it, paging
+// moves by nine, and the slot under the cursor is the one written.
+TEST_F(MapMenuScene, SaveListOpensOnTheCurrentSlotAndPages) {
+  g_gameRecord.nSaveSlot = 20;
+  Enter();
+  Choose(MAPMENU_SAVE);
+  ASSERT_EQ(cSceneMapMenu::STATE_SAVE, scene->nState);
+  EXPECT_EQ(20, g_MenuCursor.Top().row);
+  EXPECT_EQ(11, scene->slotList.scroll);
+  EXPECT_EQ(160 + 16 * 9, g_MenuCursor.Top().y);
+  Frame(CURSOR_RIGHT);  // a page down
+  EXPECT_EQ(29, g_MenuCursor.Top().row);
+  EXPECT_EQ(20, scene->slotList.scroll);
+  Frame(0, 1);
+  ASSERT_TRUE(scene->dialogOpen);
+  Frame(0, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir / "user_data" / "story" / "Story30.dat"));
+  EXPECT_EQ(29, g_gameRecord.nSaveSlot);
+  EXPECT_EQ(29, g_MenuCursor.Top().row);  // back in the list on that slot
+}
+
 TEST_F(MapMenuScene, ToTitleAsksFirst) {
   Enter();
   Choose(MAPMENU_TITLE);

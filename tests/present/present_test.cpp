@@ -105,6 +105,7 @@ class Present : public HudTest {
     HudAdvanceMessages(*stage);
     HudDrawMessages(*stage);
     HudRetireMessages(*stage);
+    AdvanceStagePictures(*stage, stage->draw.args);
     DrawStagePictures(*stage, 0);
     DrawStagePictures(*stage, 1);
     DrawStageEffects(*stage);
@@ -255,6 +256,20 @@ TEST_F(Present, TimedPictureEndsAfterItsFrames) {
   for (int i = 0; i < 6; ++i) Pass(true);
   EXPECT_EQ(1, StagePictureCount(*stage));
   Pass(true);
+  EXPECT_EQ(0, StagePictureCount(*stage));
+}
+
+TEST_F(Present, TimedPictureRunsOutWhenNothingIsDrawn) {
+  // A run without the picture only advances: the picture leaves on the same frame.
+  cPictureCommand c = Picture(1);
+  c.mode = SHOW_TIMED;
+  c.time = 1;
+  StagePictureCommand(*stage, c);
+  cDrawPassArgs a;
+  a.advanceCounters = true;
+  for (int i = 0; i < 6; ++i) AdvanceStagePictures(*stage, a);
+  EXPECT_EQ(1, StagePictureCount(*stage));
+  AdvanceStagePictures(*stage, a);
   EXPECT_EQ(0, StagePictureCount(*stage));
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "base/scene.h"
 #include "base/shell.h"
@@ -18,6 +19,7 @@
 #include "data/system_settings.h"
 #include "modes/save_slots.h"
 #include "modes/story.h"
+#include "stage/clear_record.h"
 
 using namespace k4;
 namespace fs = std::filesystem;
@@ -318,6 +320,120 @@ TEST_F(SaveFixture, AFolderInTheWayOfTheFileIsAFailedSave) {
   EXPECT_FALSE(slots[2].used);
 }
 
+// What a cleared stage books: the story result under its exact stage path and
+// the total of the best results; the challenge result, the next challenge and
+// the challenge file.
+TEST(StoryClear, BestResultsFollowTheStagePath) {
+  struct Step {
+    const char* path;
+    int score;
+    int best, total, results;
+  };
+  const Step steps[] = {
+      {"data\\stg4\\a.", 100, 100, 100, 1},  // new: appended
+      {"data\\stg4\\a.", 80, 100, 100, 1},   // lower: nothing
+      {"data\\stg4\\a.", 150, 150, 150, 1},  // higher: the total grows by the difference
+      {"data\\stg4\\A.", 30, 30, 180, 2},    // another letter case is another stage
+      {"data\\stg4\\b.", 0, 0, 180, 3},
+  };
+  cGameRecord g;
+  g.nStageNo = 7;
+  for (const Step& s : steps) {
+    g.szStagePath = s.path;
+    g.nTotalScore = s.score;
+    StoryClear(g);
+    EXPECT_EQ(1, g.vClearFlags[7]);
+    EXPECT_EQ(s.best, BestScoreOf(g, s.path)) << s.path << " " << s.score;
+    EXPECT_EQ(s.total, g.nBestTotal) << s.path << " " << s.score;
+    EXPECT_EQ(s.results, g.vStoryResults.size());
+  }
+  g.nStageNo = 5000;  // a stage number past the flags sets none
+  StoryClear(g);
+  EXPECT_EQ(0, BestScoreOf(g, "data\\stg4\\c."));
+
+  // The next loop: flags cleared but the start, the hero on the start cell.
+  g_worldMap = cWorldMap();
+  g.nMapX = 3;
+  StartNextLoop(g);
+  EXPECT_EQ(1, g.nLoopCount);
+  EXPECT_EQ(0, g.vClearFlags[7]);
+  EXPECT_EQ(1, g.vClearFlags[0]);
+  EXPECT_EQ(9, g.nMapX);
+  EXPECT_EQ(7, g.nMapY);
+}
+
+TEST_F(SaveFixture, ChallengeClearOpensTheNextAndWritesTheFile) {
+  struct Step {
+    int challenge, score;
+    int best, total, open;
+  };
+  const Step steps[] = {
+      {1, 200, 200, 200, 2},  // the first: the second opens
+      {1, 100, 200, 200, 2},  // a lower score keeps the best
+      {2, 250, 250, 450, 3},
+      {3, 50, 50, 500, 3},    // the last of three: nothing more to open
+  };
+  cGameRecord& g = g_gameRecord;
+  g.vChallenges.resize(3);
+  for (const Step& s : steps) {
+    g.nStageNo = s.challenge;
+    g.nTotalScore = s.score;
+    ChallengeClear(g, 3);
+    EXPECT_EQ(1, g.vChallenges[s.challenge - 1].bCleared);
+    EXPECT_EQ(s.best, g.vChallenges[s.challenge - 1].nBestScore);
+    EXPECT_EQ(s.total, g.nBestTotal);
+    EXPECT_EQ(s.open, g.nChallengeOpen);
+    cGameRecord file;
+    ASSERT_TRUE(LoadGameRecordFile(CHALLENGE_FILE, file));
+    EXPECT_EQ(s.open, file.nChallengeOpen);
+    EXPECT_EQ(s.best, file.vChallenges[s.challenge - 1].nBestScore);
+  }
+  // A file that cannot be written: the old one stays.
+  fs::path blocker = dir / "user_data" / "challenge" / ("Challenge.dat." + std::to_string(::getpid()) + ".tmp");
+  fs::create_directories(blocker);
+  g.nTotalScore = 900;
+  ChallengeClear(g, 3);
+  cGameRecord file;
+  ASSERT_TRUE(LoadGameRecordFile(CHALLENGE_FILE, file));
+  EXPECT_EQ(50, file.vChallenges[2].nBestScore);
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// A save killed in the middle leaves "<slot file>.<pid>.tmp": the slot scan
+// never takes it for a slot and removes it, the next save of that slot too; a
+// running writer's file and other files stay.
+TEST_F(SaveFixture, LeftoversOfKilledSavesAreRemoved) {
+  const fs::path story = dir / "user_data" / "story";
+  fs::create_directories(story);
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string alive = std::to_string(getppid());
+  auto put = [&](const std::string& name) { std::ofstream(story / name, std::ios::binary) << "torn"; };
+  for (const char* name : {"Story01.dat.", "Story02.dat.", "Story03.dat."}) put(name + dead + ".tmp");
+  put("Story04.dat." + alive + ".tmp");
+  put("notes.tmp");
+  put("Story05.dat.12x.tmp");
+
+  ASSERT_TRUE(SaveStory(0));  // its own leftover goes
+  EXPECT_FALSE(fs::exists(story / ("Story01.dat." + dead + ".tmp")));
+  EXPECT_TRUE(fs::exists(story / ("Story02.dat." + dead + ".tmp")));
+
+  cSlotSummaries slots;
+  ScanSaveSlots(slots);
+  for (int i = 0; i < STORY_SLOTS; ++i) EXPECT_EQ(i == 0, slots[static_cast<size_t>(i)].used) << i;
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(story)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"Story01.dat", "Story04.dat." + alive + ".tmp", "notes.tmp",
+                                         "Story05.dat.12x.tmp"}));
+}
+
 // Saves killed at random moments: the slot file is always a whole save, the
 // one before or the new one.
 TEST_F(SaveFixture, KilledSavesNeverLeaveABrokenFile) {
@@ -346,8 +462,15 @@ TEST_F(SaveFixture, KilledSavesNeverLeaveABrokenFile) {
     ASSERT_TRUE(r.nTotalScore == last || r.nTotalScore == round) << "round " << round << ": " << r.nTotalScore;
     EXPECT_EQ(static_cast<int>(r.nTotalScore % 7), r.vStoryResults.size()) << "round " << round;
     last = r.nTotalScore;
+    // At most the last killed save's temporary file is there: each save removes the ones before.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(Slot(0).parent_path())) files += e.is_regular_file();
+    EXPECT_LE(files, 2) << "round " << round;
   }
   EXPECT_GT(last, 0);  // some saves got through
+  cSlotSummaries slots;
+  ScanSaveSlots(slots);
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(Slot(0).parent_path()), fs::directory_iterator()));
 }
 
 }  // namespace

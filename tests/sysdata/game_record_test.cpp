@@ -135,6 +135,67 @@ TEST(GameRecord, OlderVersionsGetTheirFixUps) {
   }
 }
 
+// The data version the writer puts into files, for one scope.
+struct cWriterVersion {
+  uint32_t saved = g_dwDataVersion;
+  explicit cWriterVersion(uint32_t v) { g_dwDataVersion = v; }
+  ~cWriterVersion() { g_dwDataVersion = saved; }
+};
+
+// Every version the reader accepts: a file of that version reads, the writer of
+// that version gives back the same bytes, and what it writes reads again with
+// the lists after the carried-value flags still in step.
+TEST(GameRecord, EveryVersionRoundTrips) {
+  const uint32_t versions[] = {0, 165, 166, 168, 169, 181, 182, 189, 190, 191, 193, 194,
+                               209, 499, 500, 501, 677, 678, 679, 721, 722};
+  for (uint32_t v : versions) {
+    SCOPED_TRACE(v);
+    cWriterVersion writer(v);
+    const std::string file = cBytes().u32(v).raw(GameRecordBody(v, 0, 2));
+    cGameRecord g;
+    std::string problem;
+    ASSERT_TRUE(g.ReadFromBytes(file, &problem)) << problem;
+    EXPECT_EQ(g.WriteToBytes(), file);
+
+    // A record made here, written at v and read back.
+    cGameRecord made;
+    made.nMapX = 4;
+    made.nMapY = 3;
+    made.nMapFacing = 2;
+    made.nTotalScore = 1234;
+    made.szLastName = "xyz";
+    made.stSaveTime.wYear = 2024;
+    made.vCarriedFlags[3] = 1;
+    made.vCarried[0].nHp = 17;
+    made.vStoryResults.resize(1);
+    made.vStoryResults[0].nBestScore = 900;
+    made.vStoryResults[0].szStagePath = "data\\stg4\\s.";
+    made.vChallenges.resize(2);
+    made.vChallenges[1].bCleared = 1;
+    made.vClearFlags[5] = 1;
+    made.vVariables[255] = -3;
+    cGameRecord back;
+    ASSERT_TRUE(back.ReadFromBytes(made.WriteToBytes(), &problem)) << problem;
+    EXPECT_TRUE(back.Problems().empty());
+    EXPECT_EQ(back.nMapX, 4);
+    EXPECT_EQ(back.nMapFacing, v >= 194 ? 2 : 0);
+    EXPECT_EQ(back.nTotalScore, 1234);
+    EXPECT_EQ(back.szLastName, "xyz");
+    EXPECT_EQ(back.stSaveTime.wYear, 2024);
+    // Up to 500 the flags are not stored: every value counts as stored.
+    EXPECT_EQ(back.vCarriedFlags.raw(), v > 500 ? made.vCarriedFlags.raw() : std::vector<int32_t>(25, 1));
+    ASSERT_EQ(back.vCarried.size(), 1);
+    EXPECT_EQ(back.vCarried[0].nHp, 17);
+    ASSERT_EQ(back.vStoryResults.size(), 1);
+    EXPECT_EQ(back.vStoryResults[0].nBestScore, 900);
+    EXPECT_EQ(back.vStoryResults[0].szStagePath, "data\\stg4\\s.");
+    ASSERT_EQ(back.vChallenges.size(), 2);
+    EXPECT_EQ(back.vChallenges[1].bCleared, 1);
+    EXPECT_EQ(back.vClearFlags.raw(), made.vClearFlags.raw());
+    EXPECT_EQ(back.vVariables.raw(), made.vVariables.raw());
+  }
+}
+
 TEST(GameRecord, NewGameAndClampingToTheProject) {
   cGameRecord g;
   EXPECT_EQ(g.nChallengeOpen, 1);

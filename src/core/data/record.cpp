@@ -507,6 +507,8 @@ void cRecord::Write(cRecordFile& file) {
 
 void cRecord::WriteTail(cRecordFile& file) {
   for (const RECTAIL& t : m_pLayout->tails) {
+    // As the reader: an item the version being written did not have is not in its files.
+    if (g_dwDataVersion < t.dwSince) continue;
     void* m = TailData(t);
     switch (t.kind) {
       case eTailKind::Value:

@@ -44,7 +44,7 @@
 // sub-records, embedded record bodies, constant words). Declaring them lets the
 // base Read/Write handle them and lets tools walk every record generically.
 // A tail item with a since version is read only from files of that version or
-// later, and always written.
+// later, and written only by a writer of that version or later.
 //
 // Bad input: every read is bounded by the bytes left in the file. A short file
 // leaves the remaining members as they were and marks the file short; counts are

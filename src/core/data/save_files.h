@@ -22,8 +22,15 @@ bool LoadGameRecordFile(const char* path, cGameRecord& record);
 // whole until the new one is complete. False (with the reason in *error when
 // given) when the file could not be written; the old file is then unchanged.
 bool SaveGameRecordFile(const char* path, cGameRecord& record, std::string* error = nullptr);
-// The same for any bytes, on a host path; creates the missing folders.
+// The same for any bytes, on a host path; creates the missing folders. The
+// temporary file is "<file>.<process id>.tmp"; leftovers of that file from
+// writers that were killed are removed first.
 bool WriteFileReplacing(const std::string& hostPath, std::string_view bytes, std::string* error = nullptr);
+// Removes the temporary files "<name>.<process id>.tmp" that writers killed in
+// the middle of a save left in a folder (host path): those whose process is no
+// longer running; with `onlyFor`, only the leftovers of that file name. Returns
+// how many were removed.
+int RemoveLeftoverTemporaries(const std::string& hostFolder, const std::string& onlyFor = std::string());
 
 // The save time as the slot list shows it: "2024/03/05 09:07".
 std::string SaveTimeText(const cSaveTime& t);

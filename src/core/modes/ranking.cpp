@@ -17,6 +17,7 @@
 #include "data/system_settings.h"
 #include "gfx/dd.h"
 #include "gfx/font_game.h"
+#include "gfx/gfx_glue.h"
 #include "gfx/surface_table.h"
 #include "gfx/window_frame.h"
 #include "input/input_devices.h"
@@ -125,8 +126,8 @@ void RankingDisplay(cStage& s) {
       DrawRanking(DDBackBuffer(), kStageRankX, kStageRankY, genre, row);
       if (g_frameHooks.present) g_frameHooks.present(g_SceneManager.nFrameRate);
       // The display's frames count as frames of the run, so that a run limited
-      // to a number of frames (--frames) ends here too.
-      ++g_SceneManager.nFrameCount;
+      // to a number of frames (--frames) ends here too, and are shot when asked.
+      GfxScreenshotAfterFrame(g_SceneManager.nFrameCount++);
       if (done || (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames)) break;
     }
     return 0;

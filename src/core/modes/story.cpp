@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/scene.h"
+#include "data/path.h"
 #include "data/save_files.h"
 #include "data/system_settings.h"
 #include "stage/clear.h"
@@ -203,6 +204,9 @@ bool LoadChallenge() {
 }
 
 void ScanSaveSlots(cSlotSummaries& out) {
+  // A save killed while it was written leaves its temporary file: never a slot, and gone now.
+  const std::string folder = ResolvePath(StorySlotPath(0));
+  RemoveLeftoverTemporaries(folder.substr(0, folder.find_last_of('/') + 1));
   for (int s = 0; s < STORY_SLOTS; ++s) {
     cGameRecord r;
     cSlotSummary& sum = out[static_cast<size_t>(s)];

@@ -47,6 +47,19 @@ void DrawCentred(DDSURFACEDATA* dst, int cx, int y, const std::string& text) {
 
 bool StoryRankingOn() { return g_SceneManager.bRankingOn != 0; }
 
+// The enter question: a window around its two lines (centred on x 304) with
+// room for the cursor on the left.
+int EnterDialogWidth() {
+  int longest = 0;
+  for (int t : {STXT_ENTER_YES, STXT_ENTER_NO}) {
+    int w = 0, h = 0;
+    MediumFont().Measure(Text(t).c_str(), &w, &h);
+    longest = std::max(longest, w);
+  }
+  return longest + 48;
+}
+int EnterCursorX() { return kCentreX - EnterDialogWidth() / 2 + 8; }
+
 }  // namespace
 
 cSceneWorldMap::cSceneWorldMap() : cMenuScene(SCENE_WORLDMAP, 15) {
@@ -154,9 +167,10 @@ void cSceneWorldMap::Draw() {
   const cSystemSettings& ss = g_systemSettings;
   if (mapSurface.bLost) RenderMap();
   if (mapBuilt) DDBltFast(back, 0, 0, 640, 480, &mapSurface, 0, 0, 0);
-  frame = (frame + 1) % 80;
+  // Frames 1-80 of the walking cycle; the second picture in frames 41-80.
+  frame = frame % 80 + 1;
   const int f = g.nMapFacing;
-  const int sx = (f == 0 || f == 3 ? 0 : 64) + (frame >= 40 ? 32 : 0);
+  const int sx = (f == 0 || f == 3 ? 0 : 64) + (frame > 40 ? 32 : 0);
   const int sy = (f == 0 || f == 1) ? 64 : 96;
   DDBltFast(back, MAP_HERO_SCREEN_X * 32, MAP_HERO_SCREEN_Y * 32, 32, 32, &Numbered(kSystemPic), sx, sy, 1);
   if (ss.bMapShowLives) {
@@ -178,10 +192,11 @@ void cSceneWorldMap::Draw() {
     const bool showBest = hasBest && ss.bMapShowBestScore;
     const int y = showBest ? 184 : 204;
     DrawCentred(back, kCentreX, y, v->szTitle);
-    if (showBest) DrawCentred(back, kCentreX, y + 20, StrPrintf("%s%d", Text(STXT_HIGHSCORE).c_str(), bestScore));
+    if (showBest) DrawCentred(back, kCentreX, y + 20, StrPrintf("%s%d", Text(STXT_SCORE).c_str(), bestScore));
   }
   if (nState == STATE_ENTER) {
-    DrawWindowFrame(back, kCentreX - 96, kEnterY - 4, 192, 40, 1, 240);
+    const int w = EnterDialogWidth();
+    DrawWindowFrame(back, kCentreX - w / 2, kEnterY - 4, w, 40, 1, 240);
     DrawCentred(back, kCentreX, kEnterY, Text(STXT_ENTER_YES));
     DrawCentred(back, kCentreX, kEnterY + 16, Text(STXT_ENTER_NO));
     const cCursorLevel& c = g_MenuCursor.Top();
@@ -261,7 +276,7 @@ void cSceneWorldMap::OpenEnter() {
     ErrorBoxF(SJ("ステージファイル %s が読み込めません！"), v ? v->szStageFile.c_str() : "");
   }
   g_MenuCursor.Push(0);
-  g_MenuCursor.Top() = cCursorLevel{0, 1, kCentreX - 112, kEnterY + 16};
+  g_MenuCursor.Top() = cCursorLevel{0, 1, EnterCursorX(), kEnterY + 16};
   nState = STATE_ENTER;
   Draw();
 }
@@ -281,7 +296,7 @@ void cSceneWorldMap::CloseEnter(bool stepBack) {
 void cSceneWorldMap::Enter() {
   cInputState& in = Player1Input();
   g_MenuCursor.DS_PlayCursor(in, 2, 0);
-  g_MenuCursor.GridMove(in, kCentreX - 112, kEnterY, 0, 16, 1, 2);
+  g_MenuCursor.GridMove(in, EnterCursorX(), kEnterY, 0, 16, 1, 2);
   const cPointVariant* v = SpotVariant(g_worldMap, spot);
   const bool stepBack = v && !v->bConfirmOnly && !StageCleared(*v, g_gameRecord);
   if (in.buttons & 1) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/log.h"
+#include "base/sjis.h"
 #include "data/game_record.h"
 #include "data/save_files.h"
 #include "data/world_map_data.h"
@@ -39,7 +41,12 @@ void ChallengeClear(cGameRecord& g, int challengeCount) {
     }
   }
   if (g.nStageNo >= g.nChallengeOpen) g.nChallengeOpen = std::min(g.nStageNo + 1, std::max(challengeCount, 1));
-  SaveGameRecordFile(CHALLENGE_FILE, g);
+  // The old file stays whole when the new one cannot be written; the player is told.
+  std::string why;
+  if (!SaveGameRecordFile(CHALLENGE_FILE, g, &why)) {
+    ReportLog("%s : %s", CHALLENGE_FILE, why.c_str());
+    ErrorBoxF(SJ("セーブに失敗しました！\n%s"), why.c_str());
+  }
 }
 
 void StartNextLoop(cGameRecord& g) {

@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "gfx/dd.h"
 #include "stage/present.h"
+#include "stage/stage_draw.h"
 #include "stage/stage.h"
 
 namespace k4 {
@@ -123,22 +124,31 @@ void StagePictureCommand(cStage& st, const cPictureCommand& c) {
   }
 }
 
+// The time of timed pictures runs in the advance step, so a run without the
+// picture (--no-draw) keeps and drops them on the same frames.
+void AdvanceStagePictures(cStage& st, const cDrawPassArgs& a) {
+  auto& list = st.present.pictures;
+  for (size_t i = 0; i < list.size();) {
+    cPictureShow& p = *list[i];
+    if (p.mode == SHOW_TIMED) {
+      if (a.advanceCounters || (p.halts && st.present.halted)) --p.remaining;
+      if (p.remaining < 0) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+    }
+    ++i;
+  }
+}
+
 void DrawStagePictures(cStage& st, int layer) {
   auto& list = st.present.pictures;
-  const bool advance = st.draw.args.advanceCounters;
   const double camX = st.scrollX.pos, camY = st.scrollY.pos;
   for (size_t i = 0; i < list.size();) {
     cPictureShow& p = *list[i];
     if (p.layer != layer) {
       ++i;
       continue;
-    }
-    if (p.mode == SHOW_TIMED) {
-      if (advance || (p.halts && st.present.halted)) --p.remaining;
-      if (p.remaining < 0) {
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        continue;
-      }
     }
     int x = static_cast<int>(std::trunc(p.x - camX)), y = static_cast<int>(std::trunc(p.y - camY));
     if (p.fixed) {

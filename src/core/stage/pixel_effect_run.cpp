@@ -317,6 +317,7 @@ void cStagePresent::Reset() {
 
 void InstallStagePresentation() {
   g_stageDrawHooks.pictures = DrawStagePictures;
+  g_stageAdvanceHooks.pictures = AdvanceStagePictures;
   g_stageDrawHooks.effects = DrawStageEffects;
   g_stageDrawHooks.charaEffect = DrawCharaEffect;
   g_stageDrawHooks.screenEffectBegin = [](cStage& st) {

@@ -191,6 +191,8 @@ int StagePictureCount(const cStage& st);
 
 // The drawing pass's pieces: pictures of a layer, the effect list.
 void DrawStagePictures(cStage& st, int layer);
+struct cDrawPassArgs;
+void AdvanceStagePictures(cStage& st, const cDrawPassArgs& a);
 void DrawStageEffects(cStage& st);
 
 // Installs the drawing hooks (pictures, effects, chara and screen effects).

@@ -1368,6 +1368,12 @@ void cStage::RunWait() {
       // The loop's frames are frames of the program: counted, and shot when asked.
       GfxScreenshotAfterFrame(g_SceneManager.nFrameCount++);
       if (done) break;
+      // A run limited to a number of frames ends here too: the main loop
+      // that would close it waits for this one.
+      if (g_run.nMaxFrames > 0 && g_SceneManager.nFrameCount >= g_run.nMaxFrames) {
+        quitRequest = 1;
+        break;
+      }
     }
     return 0;
   };
