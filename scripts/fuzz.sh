@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) into build-fuzz/.
 #   scripts/fuzz.sh smoke       run each target for a short pass
-#   scripts/fuzz.sh NAME RUNS   run one target for RUNS executions
+#   scripts/fuzz.sh NAME RUNS [DIR...]   run one target for RUNS executions, starting
+#                                         from (and adding to) the inputs in the folders
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DK4_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -17,5 +18,5 @@ if [ "$mode" = smoke ]; then
     "$f" -runs=2000 -max_len=65536 >/dev/null 2>&1 || { echo "fuzz target $(basename "$f") failed"; "$f" -runs=2000 -max_len=65536; exit 1; }
   done
 else
-  "build-fuzz/fuzz/fuzz_$mode" -runs="${2:-1000000}" -max_len=65536
+  "build-fuzz/fuzz/fuzz_$mode" -runs="${2:-1000000}" -max_len=65536 "${@:3}"
 fi
