@@ -1,5 +1,7 @@
 #include "data/save_files.h"
 
+#include "base/file_replace.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -29,23 +31,6 @@ bool LoadGameRecordFile(const char* path, cGameRecord& record) {
 }
 
 namespace {
-
-std::string Reason(const char* what, const std::string& path) {
-  return StrPrintf("%s %s: %s", what, path.c_str(), std::strerror(errno));
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // The process id of a temporary file name "<name>.<digits>.tmp" (with a
 // non-empty name), or 0.
@@ -100,32 +85,7 @@ bool WriteFileReplacing(const std::string& hostPath, std::string_view bytes, std
   RemoveLeftoverTemporaries(folder.string(), target.filename().string());
   // A name of its own per process, so that two players never write the same temporary file.
   const std::string temp = hostPath + StrPrintf(".%ld.tmp", static_cast<long>(::getpid()));
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    ::unlink(temp.c_str());
-    return false;
-  };
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(Reason("cannot create", temp));
-  if (!WriteAll(fd, bytes)) {
-    const std::string why = Reason("cannot write", temp);
-    ::close(fd);
-    return fail(why);
-  }
-  if (::fsync(fd) != 0) {
-    const std::string why = Reason("cannot flush", temp);
-    ::close(fd);
-    return fail(why);
-  }
-  if (::close(fd) != 0) return fail(Reason("cannot close", temp));
-  if (::rename(temp.c_str(), hostPath.c_str()) != 0) return fail(Reason("cannot replace", hostPath));
-  // The rename itself reaches the disk with the folder.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return ReplaceFileDurably(hostPath, temp, bytes, error);
 }
 
 bool SaveGameRecordFile(const char* path, cGameRecord& record, std::string* error) {
