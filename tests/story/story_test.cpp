@@ -453,7 +453,9 @@ TEST_F(SaveFixture, KilledSavesNeverLeaveABrokenFile) {
     }
     const int wait = static_cast<int>(rng() % 3000);
     if (wait > 0) usleep(static_cast<useconds_t>(wait));
-    kill(child, SIGKILL);
+    // Every tenth save is let through: a flush can take longer than the
+    // longest wait on a busy disk, and the test needs saves that complete too.
+    if (round % 10 != 0) kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     cGameRecord r;
