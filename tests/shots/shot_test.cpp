@@ -292,8 +292,13 @@ TEST_F(Shots, AShotKillsAnEnemyForScoreAndSound) {
   d.nS47 = 25;  // power
   s.Hero().direction = 1;
   ASSERT_EQ(k4::FireShots(s, s.Hero(), d, 0), 1);
-  ASSERT_TRUE(RunUntil([&] { return e.dying != 0 || e.removed != 0; }, 200));
-  EXPECT_EQ(e.hp, 0);
+  // A chara may leave the stage in the very frame it dies: look at it only while it is listed.
+  const k4::cStageChara* const enemy = &e;
+  auto listed = [&] { return std::find(s.charaOrder.begin(), s.charaOrder.end(), enemy) != s.charaOrder.end(); };
+  ASSERT_TRUE(RunUntil([&] { return !listed() || e.dying != 0 || e.removed != 0; }, 200));
+  if (listed()) {
+    EXPECT_EQ(e.hp, 0);
+  }
   EXPECT_EQ(k4::g_gameRecord.nStageScore, before + 150);
   EXPECT_EQ(k4::ShotCount(s), 0);  // the shot went with the hit
   EXPECT_NE(std::find(sounds.begin(), sounds.end(), k4::SE_DEATH), sounds.end());
