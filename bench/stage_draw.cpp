@@ -144,10 +144,10 @@ void FillDatabases() {
   k4::g_db.bLoaded = true;
 }
 
-// A pass of the stress stage; with a screen effect kind, that effect runs over
-// the whole frame (value `effectValue`, repeating).
-void DrawBench(benchmark::State& state, int effectKind, int effectValue) {
-  const auto dir = std::filesystem::temp_directory_path() / ("k4bench_draw_" + std::to_string(::getpid()));
+// The stress project written to `dir` and the software back end started at
+// 640 x 480 x 32 with the stage's drawing installed; false (the run skipped)
+// when the back end does not start.
+bool StartSoftwareStage(benchmark::State& state, const std::filesystem::path& dir) {
   std::filesystem::remove_all(dir);
   WriteProject(dir);
   k4::g_shell.szProjectDir = dir.string() + "/";
@@ -160,10 +160,25 @@ void DrawBench(benchmark::State& state, int effectKind, int effectValue) {
                   k4::g_aSurfaceDesc.data(), k4::NUMBERED_SURFACE_COUNT) ||
       !k4::DDLoadPaletteFromFile(k4::g_aPalette, "bmp\\plt\\Palette.bmp") || !k4::DDSetTransmit("bmp\\plt\\Palette.bmp")) {
     state.SkipWithError("the software back end did not start");
-    return;
+    return false;
   }
   FillDatabases();
   k4::InstallStageDrawing();
+  return true;
+}
+
+void EndSoftwareStage(const std::filesystem::path& dir) {
+  k4::DDRelease();
+  k4::ResetSurfaceTable();
+  k4::g_db = k4::cDatabases{};
+  std::filesystem::remove_all(dir);
+}
+
+// A pass of the stress stage; with a screen effect kind, that effect runs over
+// the whole frame (value `effectValue`, repeating).
+void DrawBench(benchmark::State& state, int effectKind, int effectValue) {
+  const auto dir = std::filesystem::temp_directory_path() / ("k4bench_draw_" + std::to_string(::getpid()));
+  if (!StartSoftwareStage(state, dir)) return;
   k4::g_stageData = DrawStressStage(static_cast<int>(state.range(0)));
   {
     k4::cStage stage;
@@ -182,10 +197,7 @@ void DrawBench(benchmark::State& state, int effectKind, int effectValue) {
     }
     state.counters["charas"] = static_cast<double>(stage.charas.size());
   }
-  k4::DDRelease();
-  k4::ResetSurfaceTable();
-  k4::g_db = k4::cDatabases{};
-  std::filesystem::remove_all(dir);
+  EndSoftwareStage(dir);
 }
 void BM_StageDraw(benchmark::State& state) { DrawBench(state, 0, 0); }
 BENCHMARK(BM_StageDraw)->Arg(300)->Unit(benchmark::kMicrosecond);
@@ -203,22 +215,7 @@ BENCHMARK(BM_StageDrawWave)->Arg(300)->Unit(benchmark::kMicrosecond);
 void BM_StageDrawShots(benchmark::State& state) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("k4_bench_draw_shots_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  WriteProject(dir);
-  k4::g_shell.szProjectDir = dir.string() + "/";
-  k4::ReportCreate((dir / "Report_Game.txt").string().c_str());
-  k4bench::PrepareStageRun(999999);
-  k4::ResetSurfaceTable();
-  k4::BuildSurfaceTable();
-  k4::LinkMirrorSources();
-  if (!k4::DDInit(false, nullptr, 640, 480, 32, false, true, 1, 60, false, k4::g_aSurface.data(),
-                  k4::g_aSurfaceDesc.data(), k4::NUMBERED_SURFACE_COUNT) ||
-      !k4::DDLoadPaletteFromFile(k4::g_aPalette, "bmp\\plt\\Palette.bmp") || !k4::DDSetTransmit("bmp\\plt\\Palette.bmp")) {
-    state.SkipWithError("the software back end did not start");
-    return;
-  }
-  FillDatabases();
-  k4::InstallStageDrawing();
+  if (!StartSoftwareStage(state, dir)) return;
   k4::InstallShots();
   k4::g_stageData = DrawStressStage(static_cast<int>(state.range(0)));
   {
@@ -248,10 +245,7 @@ void BM_StageDrawShots(benchmark::State& state) {
   }
   k4::g_stageHooks = k4::cStageHooks{};
   k4::g_stageDrawHooks.shots = nullptr;
-  k4::DDRelease();
-  k4::ResetSurfaceTable();
-  k4::g_db = k4::cDatabases{};
-  std::filesystem::remove_all(dir);
+  EndSoftwareStage(dir);
 }
 BENCHMARK(BM_StageDrawShots)->Args({300, 500, 0})->Args({300, 500, 1})->Unit(benchmark::kMicrosecond);
 
