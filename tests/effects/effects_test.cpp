@@ -8,6 +8,7 @@
 
 #include "gfx/dd.h"
 #include "gfx/dd_effect.h"
+#include "gfx/dd_effect_view.h"
 #include "gfx/dd_internal.h"
 #include "gfx/gfx_fixture.h"
 #include "stage/present.h"
@@ -175,6 +176,22 @@ TEST_P(Effects, BlurOfAWideWindowTruncatesItsAverage) {
   EXPECT_EQ(Rgb(254, 254, 0), Px(dst, 128, 128));  // rows and columns 2 … 253
   EXPECT_EQ(Rgb(255, 255, 0), Px(dst, 255, 255));  // the darker pixel is outside its window
   EXPECT_EQ(Rgb(1, 2, 3), Px(dst, 200, 200));      // transparent: left as it was
+}
+
+// The blur multiplies by a reciprocal instead of dividing up to a window of
+// kBlurReciprocalMaxCount pixels. For each count n, the truncated product at
+// both ends of every run of sums sharing one quotient (qn and qn + n − 1, for
+// averages 0 … 255) is that quotient; the product grows with the sum, so this
+// covers every sum in between.
+TEST(BlurReciprocal, GivesTheTruncatedQuotientOfEverySumUpToItsLimit) {
+  for (int n = 1; n <= kBlurReciprocalMaxCount; ++n) {
+    const float r = BlurReciprocal(static_cast<float>(n));
+    for (int q = 0; q <= 255; ++q) {
+      const int32_t first = q * n, last = q == 255 ? first : first + n - 1;
+      ASSERT_EQ(q, static_cast<int32_t>(static_cast<float>(first) * r)) << "n " << n << " sum " << first;
+      ASSERT_EQ(q, static_cast<int32_t>(static_cast<float>(last) * r)) << "n " << n << " sum " << last;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- geometric routines

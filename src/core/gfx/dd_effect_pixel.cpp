@@ -690,6 +690,166 @@ void BlurPlanes32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, 
   }
 }
 
+#if defined(__SSE2__)
+// The same blur with SSE2, exact to the pixel. Each column's sums are one
+// vector of four 32-bit lanes (blue, green, red, pixel count), so that one
+// addition moves all four. For every row:
+//  - Slide: the column sums take in the row entering the window at the bottom
+//    and give back the one leaving at the top (in one pass: their difference,
+//    taken in 16-bit lanes), and the same pass adds them up along the row into
+//    prefix sums P(m), the sum of columns 0 … m − 1.
+//  - Put: a pixel's window sum is P(hi) − P(lo). The prefix row is stored
+//    padded, entry k holding P(k − rx) with k − rx clamped to 0 … w, so that
+//    it is pre[i + 2rx] − pre[i] for every column i, the edges included. Four
+//    pixels' sums are turned into four vectors of one channel each, and each
+//    channel's quotient is the truncated product with the reciprocal of the
+//    count (BlurReciprocal, exact up to its limit) or, for wider windows, the
+//    truncated single-precision quotient of the plain routine above.
+// rx here is at most w: a wider window reaches both edges from every column.
+struct cBlurVec {
+  __m128i key, zero = _mm_setzero_si128();
+};
+
+// Four pixels as (blue, green, red, 1) in 16-bit lanes, pixels 0–1 in lo and
+// 2–3 in hi; a transparent one (keyed) all zero: not summed, not counted.
+template <bool Keyed>
+inline void BlurWiden(const cBlurVec& k, __m128i p, __m128i& lo, __m128i& hi) {
+  __m128i q = _mm_or_si128(_mm_and_si128(p, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(0x01000000));
+  if (Keyed) q = _mm_andnot_si128(_mm_cmpeq_epi32(p, k.key), q);
+  lo = _mm_unpacklo_epi8(q, k.zero);
+  hi = _mm_unpackhi_epi8(q, k.zero);
+}
+
+// The slide and the prefix sums of one row (see above). in / out: the rows
+// entering and leaving, when Enter / Leave. col[w], pre[] as described.
+template <bool Keyed, bool Enter, bool Leave>
+void BlurSlide(const cBlurVec& k, const uint32_t* in, const uint32_t* out, __m128i* col, __m128i* pre, int w) {
+  const cBlurVec kk = k;  // held in registers: the stores below may alias anything
+  // The difference of four pixels in 16-bit lanes (−255 … 255), as four vectors of 32-bit lanes.
+  auto step = [&kk](__m128i pin, __m128i pout, __m128i& d0, __m128i& d1, __m128i& d2, __m128i& d3) {
+    __m128i lo = kk.zero, hi = kk.zero;
+    if (Enter) BlurWiden<Keyed>(kk, pin, lo, hi);
+    if (Leave) {
+      __m128i olo, ohi;
+      BlurWiden<Keyed>(kk, pout, olo, ohi);
+      lo = _mm_sub_epi16(lo, olo);
+      hi = _mm_sub_epi16(hi, ohi);
+    }
+    d0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16);
+    d1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16);
+    d2 = _mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16);
+    d3 = _mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16);
+  };
+  __m128i run = kk.zero, d0, d1, d2, d3;
+  // Column c takes its change d; the prefix sum runs on.
+  auto add = [&](int c, __m128i dc) {
+    const __m128i v = _mm_add_epi32(col[c], dc);
+    col[c] = v;
+    run = _mm_add_epi32(run, v);
+    pre[c + 1] = run;
+  };
+  int i = 0;
+  for (; i + 4 <= w; i += 4) {
+    step(Enter ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)) : kk.zero,
+         Leave ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)) : kk.zero, d0, d1, d2, d3);
+    add(i, d0);
+    add(i + 1, d1);
+    add(i + 2, d2);
+    add(i + 3, d3);
+  }
+  for (; i < w; ++i) {  // the last columns one by one
+    step(Enter ? _mm_cvtsi32_si128(static_cast<int>(in[i])) : kk.zero,
+         Leave ? _mm_cvtsi32_si128(static_cast<int>(out[i])) : kk.zero, d0, d1, d2, d3);
+    add(i, d0);
+  }
+}
+
+// Four pixels of the blur from their window sums pre[i + 2rx] − pre[i]; sp and
+// dp their source and destination pixels. rcp[n]: BlurReciprocal(n) in lanes
+// 0–2 (when not dividing). A window always holds its own pixel: one without
+// pixels is that of a transparent pixel, left as it is anyway.
+template <bool Keyed, bool Divide>
+inline __m128i BlurPut4(cBlurVec k, const __m128i* pre, int twoRx, const __m128* rcp, __m128i sp, __m128i dp) {
+  // One pixel's channel averages in lanes 0–2.
+  auto average = [&](int c) {
+    const __m128i sum = _mm_sub_epi32(pre[c + twoRx], pre[c]);  // blue, green, red, count
+    const __m128 f = _mm_cvtepi32_ps(sum);
+    if (Divide) return _mm_cvttps_epi32(_mm_div_ps(f, _mm_max_ps(_mm_shuffle_ps(f, f, 0xFF), _mm_set1_ps(1.0f))));
+    return _mm_cvttps_epi32(_mm_mul_ps(f, rcp[_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 0xFF))]));
+  };
+  const __m128i q = _mm_packus_epi16(_mm_packs_epi32(average(0), average(1)), _mm_packs_epi32(average(2), average(3)));
+  const __m128i put = _mm_or_si128(_mm_and_si128(dp, _mm_set1_epi32(static_cast<int>(0xFF000000u))),
+                                   _mm_and_si128(q, _mm_set1_epi32(0x00FFFFFF)));
+  if (!Keyed) return put;
+  const __m128i skip = _mm_cmpeq_epi32(sp, k.key);  // transparent here: left as it is
+  return _mm_or_si128(_mm_and_si128(dp, skip), _mm_andnot_si128(skip, put));
+}
+
+template <bool Keyed, bool Divide>
+void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int w, int h, int rx, int ry) {
+  cBlurVec k;
+  k.key = _mm_set1_epi32(static_cast<int>(g_dd.trans.dwNative));
+  rx = std::min(rx, w);
+  const size_t W = static_cast<size_t>(w), preLen = W + 2 * static_cast<size_t>(rx) + 4;
+  struct alignas(16) cLanes {
+    int32_t v[4];
+  };
+  static thread_local std::vector<cLanes> colBuf, preBuf;
+  colBuf.assign(W, cLanes{});
+  preBuf.assign(preLen, cLanes{});
+  __m128i* col = reinterpret_cast<__m128i*>(colBuf.data());  // __m128i may alias any type
+  __m128i* pre = reinterpret_cast<__m128i*>(preBuf.data());
+  // The row entering (j + ry) and the row leaving (j − ry) when row j + 1's window is made.
+  auto slide = [&](int enter, int leave) {
+    const uint32_t* in = enter < h ? Row32(s, sx, sy + enter) : nullptr;
+    const uint32_t* out = leave >= 0 ? Row32(s, sx, sy + leave) : nullptr;
+    __m128i* p = pre + rx;
+    if (in && out) BlurSlide<Keyed, true, true>(k, in, out, col, p, w);
+    else if (in) BlurSlide<Keyed, true, false>(k, in, out, col, p, w);
+    else if (out) BlurSlide<Keyed, false, true>(k, in, out, col, p, w);
+    else BlurSlide<Keyed, false, false>(k, in, out, col, p, w);
+    std::fill(pre + rx + w + 1, pre + preLen, pre[rx + w]);
+  };
+  // The reciprocals of the counts up to the widest window's, kept for later
+  // calls: lanes 0–2 for the channels, 0 for the count.
+  struct alignas(16) cFloat4 {
+    float v[4];
+  };
+  static thread_local std::vector<cFloat4> rcpBuf(1, cFloat4{});
+  const int most = std::min(2 * rx, w) * std::min(2 * ry, h);
+  if (!Divide && rcpBuf.size() <= static_cast<size_t>(most)) {
+    for (int n = static_cast<int>(rcpBuf.size()); n <= most; ++n) {
+      const float r = BlurReciprocal(static_cast<float>(n));
+      rcpBuf.push_back(cFloat4{{r, r, r, 0.0f}});
+    }
+  }
+  const __m128* rcp = reinterpret_cast<const __m128*>(rcpBuf.data());
+  // Row 0's window: rows 0 … ry − 1.
+  for (int j = 0; j < std::min(ry, h); ++j) slide(j, -1);
+  const int twoRx = 2 * rx;
+  for (int j = 0; j < h; ++j) {
+    const uint32_t* sp = Row32(s, sx, sy + j);
+    uint32_t* dp = Row32(d, x, y + j);
+    int i = 0;
+    for (; i + 4 <= w; i += 4) {
+      const __m128i o = BlurPut4<Keyed, Divide>(k, pre + i, twoRx, rcp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), o);
+    }
+    if (i < w) {  // the last one to three pixels through a copy
+      alignas(16) uint32_t st[4] = {}, dt[4] = {};
+      std::copy(sp + i, sp + w, st);
+      std::copy(dp + i, dp + w, dt);
+      const __m128i o = BlurPut4<Keyed, Divide>(k, pre + i, twoRx, rcp, _mm_load_si128(reinterpret_cast<const __m128i*>(st)),
+                                                _mm_load_si128(reinterpret_cast<const __m128i*>(dt)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(dt), o);
+      std::copy(dt, dt + (w - i), dp + i);
+    }
+    if (j + 1 < h) slide(j + ry, j - ry);
+  }
+}
+#endif
+
 }  // namespace
 
 bool DDBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSURFACEDATA* src, int sx, int sy,
@@ -705,8 +865,18 @@ bool DDBlur(DDSURFACEDATA* dst, int x, int y, int w, int h, int rx, int ry, DDSU
   cPixView s, d;
   if (!OpenEffectSource(src, s) || !OpenEffectDest(dst, d)) return false;
   if (path == PIX_SOFT32 && Whole(s, sx, sy, d, x, y, w, h) && s.buf != d.buf && CanBlurPlanes(rx, ry)) {
+#if defined(__SSE2__)
+    // The widest window's pixel count decides whether the reciprocal is exact.
+    const long long most = static_cast<long long>(std::min(2 * rx, w)) * std::min(2 * ry, h);
+    const bool divide = most > kBlurReciprocalMaxCount;
+    if (keyed) divide ? BlurVec32<true, true>(s, sx, sy, d, x, y, w, h, rx, ry)
+                      : BlurVec32<true, false>(s, sx, sy, d, x, y, w, h, rx, ry);
+    else divide ? BlurVec32<false, true>(s, sx, sy, d, x, y, w, h, rx, ry)
+                : BlurVec32<false, false>(s, sx, sy, d, x, y, w, h, rx, ry);
+#else
     if (keyed) BlurPlanes32<true>(s, sx, sy, d, x, y, w, h, rx, ry);
     else BlurPlanes32<false>(s, sx, sy, d, x, y, w, h, rx, ry);
+#endif
     CloseEffectDest(d);
     return true;
   }

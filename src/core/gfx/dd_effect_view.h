@@ -66,6 +66,15 @@ inline bool EffectTransparent(ePixPath p, uint32_t px) {
   }
 }
 
+// The blur's average of a window of n pixels (n ≥ 1) whose channel sum is s ≤
+// 255·n: ⌊s / n⌋ is the truncated single-precision product s · BlurReciprocal(n)
+// for every n up to kBlurReciprocalMaxCount (above it the blur divides). The
+// product grows with s, so it is exact for all s once it is at both ends of
+// every run of sums with one quotient, qn and qn + n − 1; the effects test
+// checks those for each n. The vector form computes the same two roundings.
+constexpr int kBlurReciprocalMaxCount = 19200;
+inline float BlurReciprocal(float n) { return 1.0f / n * (1.0f + 0x1p-23f); }
+
 // The format the channel arithmetic of a path works in.
 const PIXELFORMATINFO& EffectFormat(ePixPath p);
 // A source pixel of the accelerated 16-bit path in A1R5G5B5 (a back buffer in
