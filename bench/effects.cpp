@@ -104,6 +104,13 @@ void BM_Blur(benchmark::State& st) {
 void BM_Rotate(benchmark::State& st) {
   Run(st, [](cSetup& s) { DDRotate(&s.dst, 320, 240, 640, 480, 320, 240, 30, &s.frame, 0, 0, 0); });
 }
+// The two with the transparent colour (a third of the frame's pixels) left out.
+void BM_BlurKeyed(benchmark::State& st) {
+  Run(st, [](cSetup& s) { DDBlur(&s.dst, 0, 0, 640, 480, 2, 2, &s.frame, 0, 0, 1); });
+}
+void BM_RotateKeyed(benchmark::State& st) {
+  Run(st, [](cSetup& s) { DDRotate(&s.dst, 320, 240, 640, 480, 320, 240, 30, &s.frame, 0, 0, 1); });
+}
 void BM_WaveLines(benchmark::State& st) {
   Run(st, [](cSetup& s) { DDWave(&s.dst, 0, 0, 640, 480, 4, 12.0, 0, 1, 0, &s.frame, 0, 0, 0); });
 }
@@ -117,5 +124,7 @@ BENCHMARK(BM_Translucent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mosaic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Blur)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rotate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlurKeyed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotateKeyed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WaveLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

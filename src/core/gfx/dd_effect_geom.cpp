@@ -19,6 +19,27 @@ struct cBatchScope {
   cBatchScope() { DDBeginBatch(false); }
   ~cBatchScope() { DDFlushBatch(); }
 };
+// Narrows the columns lo … hi − 1 to those t where a0 + t·step lies in
+// [from, to) (a line in fixed point against a range of it).
+void NarrowToRun(int a0, int step, int from, int to, int& lo, int& hi) {
+  // ⌊a / b⌋ and ⌈a / b⌉ for b > 0.
+  auto floorDiv = [](long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  auto ceilDiv = [](long long a, long long b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); };
+  long long first, last;  // the run's ends, inclusive
+  if (step > 0) {
+    first = ceilDiv(static_cast<long long>(from) - a0, step);
+    last = floorDiv(static_cast<long long>(to) - 1 - a0, step);
+  } else if (step < 0) {
+    first = ceilDiv(static_cast<long long>(a0) - (to - 1), -static_cast<long long>(step));
+    last = floorDiv(static_cast<long long>(a0) - from, -static_cast<long long>(step));
+  } else {
+    if (a0 >= from && a0 < to) return;
+    hi = lo;
+    return;
+  }
+  lo = static_cast<int>(std::max<long long>(lo, first));
+  hi = static_cast<int>(std::min<long long>(hi, last + 1));
+}
 }  // namespace
 
 bool DDWave(DDSURFACEDATA* dst, int x, int y, int w, int h, int waves, double amplitude, int phase, int coarseness,
@@ -109,43 +130,43 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
   const int iyLo = std::max(0, -sy), iyHi = std::min(h, s.h - sy);
   const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
                     s.pitch % 4 == 0 && s.buf != d.buf && s.buf->data.size() / 4 < (1u << 31);
-  const uint32_t key = g_dd.trans.dwNative, keyOn = keyed ? 1u : 0u;
-  static thread_local std::vector<uint32_t> at, off, pix;  // per column: source pixel, off-image mask, pixel
+  const uint32_t key = g_dd.trans.dwNative;
   const int dxFirst = std::max(minX - 2, -cx), dxEnd = std::min(maxX + 2, d.w - cx);
   if (fast && ixHi > ixLo && iyHi > iyLo && dxEnd > dxFirst) {
-    // Strips of 64 columns, each from top to bottom: a row of a turned image
-    // crosses many source rows, and the rows of one strip read the same few
-    // lines of them again. Along a row both image coordinates grow by a
-    // constant step (the same 10-bit fixed-point values as below). Three passes
-    // over each run: the image positions (0 and a mask off the image), the
-    // pixels read there, the run written.
+    // Along a destination row both image coordinates grow by a constant
+    // fixed-point step (the same 10-bit values as below, added up instead of
+    // multiplied), so the columns whose image position can be read are one
+    // run, found from the two lines once per row: the loop over it tests
+    // nothing but the transparent colour. Strips of 64 columns, each from top
+    // to bottom: a row of a turned image crosses many image rows, and the rows
+    // of one strip read the same few lines of them again.
     constexpr int kStrip = 64;
-    at.resize(kStrip);
-    off.resize(kStrip);
-    pix.resize(kStrip);
-    uint32_t* A = at.data();
-    uint32_t* O = off.data();
-    uint32_t* X = pix.data();
     const uint32_t* base = reinterpret_cast<const uint32_t*>(s.base);
-    const uint32_t rowPx = static_cast<uint32_t>(s.pitch / 4);
-    const unsigned spanX = static_cast<unsigned>(ixHi - ixLo), spanY = static_cast<unsigned>(iyHi - iyLo);
+    const size_t rowPx = static_cast<size_t>(s.pitch / 4);
+    const int dyFirst = std::max(minY - 2, -cy), dyEnd = std::min(maxY + 2, d.h - cy);
     for (int dx0 = dxFirst; dx0 < dxEnd; dx0 += kStrip) {
-      const int n = std::min(kStrip, dxEnd - dx0);
-      for (int dy = std::max(minY - 2, -cy); dy < std::min(maxY + 2, d.h - cy); ++dy) {
-        const int ax0 = dx0 * cs2 - dy * sn2, ay0 = dx0 * sn2 + dy * cs2;
-        for (int k = 0; k < n; ++k) {
-          const int ix = px + ((ax0 + k * cs2) >> 10), iy = py + ((ay0 + k * sn2) >> 10);
-          const uint32_t in = static_cast<uint32_t>(static_cast<unsigned>(ix - ixLo) < spanX) &
-                              static_cast<uint32_t>(static_cast<unsigned>(iy - iyLo) < spanY);
-          A[k] = (static_cast<uint32_t>(sy + iy) * rowPx + static_cast<uint32_t>(sx + ix)) & (0u - in);
-          O[k] = in - 1u;
-        }
-        for (int k = 0; k < n; ++k) X[k] = base[A[k]];
-        uint32_t* dp = reinterpret_cast<uint32_t*>(d.base + static_cast<size_t>(cy + dy) * d.pitch) + cx + dx0;
-        for (int k = 0; k < n; ++k) {
-          const uint32_t p = X[k];
-          const uint32_t skip = O[k] | (0u - (keyOn & static_cast<uint32_t>(p == key)));
-          dp[k] = (dp[k] & skip) | (p & ~skip);
+      const int dx1 = std::min(dx0 + kStrip, dxEnd);
+      for (int dy = dyFirst; dy < dyEnd; ++dy) {
+        // Source column of destination column dx: sx + px + ((ax0 + dx·cs2) >> 10)
+        // with ax0 = −dy·sn2, or (bx0 + dx·cs2) >> 10 with the whole offset put
+        // into the fixed point; the row alike.
+        const int bx0 = -dy * sn2 + (sx + px) * 1024, by0 = dy * cs2 + (sy + py) * 1024;
+        int lo = dx0, hi = dx1;
+        NarrowToRun(bx0, cs2, (sx + ixLo) * 1024, (sx + ixHi) * 1024, lo, hi);
+        NarrowToRun(by0, sn2, (sy + iyLo) * 1024, (sy + iyHi) * 1024, lo, hi);
+        if (lo >= hi) continue;
+        uint32_t* dp = reinterpret_cast<uint32_t*>(d.base + static_cast<size_t>(cy + dy) * d.pitch) + cx;
+        // Inside the run both are positive: unsigned from here.
+        uint32_t bx = static_cast<uint32_t>(bx0 + lo * cs2), by = static_cast<uint32_t>(by0 + lo * sn2);
+        const uint32_t stepX = static_cast<uint32_t>(cs2), stepY = static_cast<uint32_t>(sn2);
+        auto at = [&] { return base[(by >> 10) * rowPx + (bx >> 10)]; };
+        if (keyed) {
+          for (int dx = lo; dx < hi; ++dx, bx += stepX, by += stepY) {
+            const uint32_t p = at(), keep = 0u - static_cast<uint32_t>(p == key);
+            dp[dx] = (dp[dx] & keep) | (p & ~keep);
+          }
+        } else {
+          for (int dx = lo; dx < hi; ++dx, bx += stepX, by += stepY) dp[dx] = at();
         }
       }
     }
