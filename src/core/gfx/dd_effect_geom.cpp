@@ -141,30 +141,43 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
     // to bottom: a row of a turned image crosses many image rows, and the rows
     // of one strip read the same few lines of them again.
     constexpr int kStrip = 64;
+    uint32_t pix[kStrip];
     const uint32_t* base = reinterpret_cast<const uint32_t*>(s.base);
     const size_t rowPx = static_cast<size_t>(s.pitch / 4);
     const int dyFirst = std::max(minY - 2, -cy), dyEnd = std::min(maxY + 2, d.h - cy);
+    // Source column of destination column dx in row dy: sx + px + ((ax0 + dx·cs2)
+    // >> 10) with ax0 = −dy·sn2, or (bx0 + dx·cs2) >> 10 with the whole offset
+    // put into the fixed point; the row alike. Each row's run, from the lines.
+    static thread_local std::vector<int> runLo, runHi;
+    runLo.resize(static_cast<size_t>(std::max(0, dyEnd - dyFirst)));
+    runHi.resize(runLo.size());
+    auto bx0 = [&](int dy) { return -dy * sn2 + (sx + px) * 1024; };
+    auto by0 = [&](int dy) { return dy * cs2 + (sy + py) * 1024; };
+    for (int dy = dyFirst; dy < dyEnd; ++dy) {
+      int lo = dxFirst, hi = dxEnd;
+      NarrowToRun(bx0(dy), cs2, (sx + ixLo) * 1024, (sx + ixHi) * 1024, lo, hi);
+      NarrowToRun(by0(dy), sn2, (sy + iyLo) * 1024, (sy + iyHi) * 1024, lo, hi);
+      runLo[static_cast<size_t>(dy - dyFirst)] = lo;
+      runHi[static_cast<size_t>(dy - dyFirst)] = hi;
+    }
     for (int dx0 = dxFirst; dx0 < dxEnd; dx0 += kStrip) {
       const int dx1 = std::min(dx0 + kStrip, dxEnd);
       for (int dy = dyFirst; dy < dyEnd; ++dy) {
-        // Source column of destination column dx: sx + px + ((ax0 + dx·cs2) >> 10)
-        // with ax0 = −dy·sn2, or (bx0 + dx·cs2) >> 10 with the whole offset put
-        // into the fixed point; the row alike.
-        const int bx0 = -dy * sn2 + (sx + px) * 1024, by0 = dy * cs2 + (sy + py) * 1024;
-        int lo = dx0, hi = dx1;
-        NarrowToRun(bx0, cs2, (sx + ixLo) * 1024, (sx + ixHi) * 1024, lo, hi);
-        NarrowToRun(by0, sn2, (sy + iyLo) * 1024, (sy + iyHi) * 1024, lo, hi);
+        const int lo = std::max(dx0, runLo[static_cast<size_t>(dy - dyFirst)]);
+        const int hi = std::min(dx1, runHi[static_cast<size_t>(dy - dyFirst)]);
         if (lo >= hi) continue;
         uint32_t* dp = reinterpret_cast<uint32_t*>(d.base + static_cast<size_t>(cy + dy) * d.pitch) + cx;
         // Inside the run both are positive: unsigned from here.
-        uint32_t bx = static_cast<uint32_t>(bx0 + lo * cs2), by = static_cast<uint32_t>(by0 + lo * sn2);
+        uint32_t bx = static_cast<uint32_t>(bx0(dy) + lo * cs2), by = static_cast<uint32_t>(by0(dy) + lo * sn2);
         const uint32_t stepX = static_cast<uint32_t>(cs2), stepY = static_cast<uint32_t>(sn2);
         auto at = [&] { return base[(by >> 10) * rowPx + (bx >> 10)]; };
         if (keyed) {
-          for (int dx = lo; dx < hi; ++dx, bx += stepX, by += stepY) {
-            const uint32_t p = at(), keep = 0u - static_cast<uint32_t>(p == key);
-            dp[dx] = (dp[dx] & keep) | (p & ~keep);
-          }
+          // The run's pixels first, then written where they are not transparent
+          // (a loop the compiler turns into vector selects).
+          uint32_t* X = pix;
+          for (int dx = lo; dx < hi; ++dx, bx += stepX, by += stepY) *X++ = at();
+          uint32_t* o = dp + lo;
+          for (int k = 0; k < hi - lo; ++k) o[k] = pix[k] == key ? o[k] : pix[k];
         } else {
           for (int dx = lo; dx < hi; ++dx, bx += stepX, by += stepY) dp[dx] = at();
         }

@@ -692,32 +692,43 @@ void BlurPlanes32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, 
 
 #if defined(__SSE2__)
 // The same blur with SSE2, exact to the pixel. Each column's sums are one
-// vector of four 32-bit lanes (blue, green, red, pixel count), so that one
-// addition moves all four. For every row:
+// vector of four 32-bit lanes (blue, green, red and, keyed, the pixel count),
+// so that one addition moves all of them. For every row:
 //  - Slide: the column sums take in the row entering the window at the bottom
 //    and give back the one leaving at the top (in one pass: their difference,
 //    taken in 16-bit lanes), and the same pass adds them up along the row into
 //    prefix sums P(m), the sum of columns 0 … m − 1.
 //  - Put: a pixel's window sum is P(hi) − P(lo). The prefix row is stored
 //    padded, entry k holding P(k − rx) with k − rx clamped to 0 … w, so that
-//    it is pre[i + 2rx] − pre[i] for every column i, the edges included. Four
-//    pixels' sums are turned into four vectors of one channel each, and each
+//    it is pre[i + 2rx] − pre[i] for every column i, the edges included. Each
 //    channel's quotient is the truncated product with the reciprocal of the
 //    count (BlurReciprocal, exact up to its limit) or, for wider windows, the
 //    truncated single-precision quotient of the plain routine above.
+// Unkeyed, every pixel counts: a window's count is the product of its rows and
+// columns inside the rectangle, and each column of a row gets its reciprocal
+// (or count) from a row of them, made again only when the number of rows
+// changes; the fourth lane sums whatever the pixels' fourth bytes hold and is
+// not used. Keyed, the fourth lane counts the pixels that are not transparent,
+// 16 for each (the table's stride in bytes), and picks the reciprocal itself.
 // rx here is at most w: a wider window reaches both edges from every column.
 struct cBlurVec {
   __m128i key, zero = _mm_setzero_si128();
 };
+struct alignas(16) cBlurLanes {
+  float v[4];
+};
+constexpr int kBlurCountUnit = static_cast<int>(sizeof(cBlurLanes));  // keyed: a pixel in the count lane
 
-// Four pixels as (blue, green, red, 1) in 16-bit lanes, pixels 0–1 in lo and
-// 2–3 in hi; a transparent one (keyed) all zero: not summed, not counted.
+// Four pixels in 16-bit lanes, pixels 0–1 in lo and 2–3 in hi. Keyed: (blue,
+// green, red, 16), a transparent one all zero (not summed, not counted).
 template <bool Keyed>
 inline void BlurWiden(const cBlurVec& k, __m128i p, __m128i& lo, __m128i& hi) {
-  __m128i q = _mm_or_si128(_mm_and_si128(p, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(0x01000000));
-  if (Keyed) q = _mm_andnot_si128(_mm_cmpeq_epi32(p, k.key), q);
-  lo = _mm_unpacklo_epi8(q, k.zero);
-  hi = _mm_unpackhi_epi8(q, k.zero);
+  if (Keyed) {
+    const __m128i q = _mm_or_si128(_mm_and_si128(p, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(kBlurCountUnit << 24));
+    p = _mm_andnot_si128(_mm_cmpeq_epi32(p, k.key), q);
+  }
+  lo = _mm_unpacklo_epi8(p, k.zero);
+  hi = _mm_unpackhi_epi8(p, k.zero);
 }
 
 // The slide and the prefix sums of one row (see above). in / out: the rows
@@ -765,17 +776,26 @@ void BlurSlide(const cBlurVec& k, const uint32_t* in, const uint32_t* out, __m12
 }
 
 // Four pixels of the blur from their window sums pre[i + 2rx] − pre[i]; sp and
-// dp their source and destination pixels. rcp[n]: BlurReciprocal(n) in lanes
-// 0–2 (when not dividing). A window always holds its own pixel: one without
-// pixels is that of a transparent pixel, left as it is anyway.
+// dp their source and destination pixels. Unkeyed, per[c] is the reciprocal
+// (or, dividing, the count) of column i + c; keyed, rcp the table by count
+// (lanes 0–2). A keyed window always holds its own pixel: one without pixels
+// is that of a transparent pixel, left as it is anyway.
 template <bool Keyed, bool Divide>
-inline __m128i BlurPut4(cBlurVec k, const __m128i* pre, int twoRx, const __m128* rcp, __m128i sp, __m128i dp) {
+inline __m128i BlurPut4(cBlurVec k, const __m128i* pre, int twoRx, const __m128* per, const cBlurLanes* rcp,
+                        __m128i sp, __m128i dp) {
   // One pixel's channel averages in lanes 0–2.
   auto average = [&](int c) {
-    const __m128i sum = _mm_sub_epi32(pre[c + twoRx], pre[c]);  // blue, green, red, count
+    const __m128i sum = _mm_sub_epi32(pre[c + twoRx], pre[c]);
     const __m128 f = _mm_cvtepi32_ps(sum);
-    if (Divide) return _mm_cvttps_epi32(_mm_div_ps(f, _mm_max_ps(_mm_shuffle_ps(f, f, 0xFF), _mm_set1_ps(1.0f))));
-    return _mm_cvttps_epi32(_mm_mul_ps(f, rcp[_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 0xFF))]));
+    if (!Keyed) return _mm_cvttps_epi32(Divide ? _mm_div_ps(f, per[c]) : _mm_mul_ps(f, per[c]));
+    const uint32_t counted = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 0xFF)));
+    if (Divide) {
+      const __m128 n = _mm_set1_ps(static_cast<float>(counted / kBlurCountUnit));
+      return _mm_cvttps_epi32(_mm_div_ps(f, _mm_max_ps(n, _mm_set1_ps(1.0f))));
+    }
+    // The count lane is the table entry's byte offset.
+    const auto* entry = reinterpret_cast<const cBlurLanes*>(reinterpret_cast<const char*>(rcp) + counted);
+    return _mm_cvttps_epi32(_mm_mul_ps(f, _mm_load_ps(entry->v)));
   };
   const __m128i q = _mm_packus_epi16(_mm_packs_epi32(average(0), average(1)), _mm_packs_epi32(average(2), average(3)));
   const __m128i put = _mm_or_si128(_mm_and_si128(dp, _mm_set1_epi32(static_cast<int>(0xFF000000u))),
@@ -791,14 +811,32 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
   k.key = _mm_set1_epi32(static_cast<int>(g_dd.trans.dwNative));
   rx = std::min(rx, w);
   const size_t W = static_cast<size_t>(w), preLen = W + 2 * static_cast<size_t>(rx) + 4;
-  struct alignas(16) cLanes {
-    int32_t v[4];
-  };
-  static thread_local std::vector<cLanes> colBuf, preBuf;
-  colBuf.assign(W, cLanes{});
-  preBuf.assign(preLen, cLanes{});
+  static thread_local std::vector<cBlurLanes> colBuf, preBuf, perBuf;
+  colBuf.assign(W, cBlurLanes{});
+  preBuf.assign(preLen, cBlurLanes{});
+  perBuf.resize(W + 3);
   __m128i* col = reinterpret_cast<__m128i*>(colBuf.data());  // __m128i may alias any type
   __m128i* pre = reinterpret_cast<__m128i*>(preBuf.data());
+  // The reciprocals of the counts up to the widest window's, kept for later
+  // calls: lanes 0–2 for the channels, 0 for the count.
+  static thread_local std::vector<cBlurLanes> rcpBuf(1, cBlurLanes{});
+  const int most = std::min(2 * rx, w) * std::min(2 * ry, h);
+  if (!Divide && rcpBuf.size() <= static_cast<size_t>(most)) {
+    for (int n = static_cast<int>(rcpBuf.size()); n <= most; ++n) {
+      const float r = BlurReciprocal(static_cast<float>(n));
+      rcpBuf.push_back(cBlurLanes{{r, r, r, 0.0f}});
+    }
+  }
+  // Unkeyed: the row of per-column reciprocals (or counts) for windows of the given number of rows.
+  int perRows = -1;
+  auto makePer = [&](int rows) {
+    perRows = rows;
+    for (int i = 0; i < w + 3; ++i) {
+      const int n = (std::min(w, i + rx) - std::max(0, i - rx)) * rows;
+      const float v = i >= w ? 1.0f : Divide ? static_cast<float>(n) : rcpBuf[static_cast<size_t>(n)].v[0];  // past w: not used
+      perBuf[static_cast<size_t>(i)] = cBlurLanes{{v, v, v, 1.0f}};
+    }
+  };
   // The row entering (j + ry) and the row leaving (j − ry) when row j + 1's window is made.
   auto slide = [&](int enter, int leave) {
     const uint32_t* in = enter < h ? Row32(s, sx, sy + enter) : nullptr;
@@ -810,37 +848,31 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
     else BlurSlide<Keyed, false, false>(k, in, out, col, p, w);
     std::fill(pre + rx + w + 1, pre + preLen, pre[rx + w]);
   };
-  // The reciprocals of the counts up to the widest window's, kept for later
-  // calls: lanes 0–2 for the channels, 0 for the count.
-  struct alignas(16) cFloat4 {
-    float v[4];
-  };
-  static thread_local std::vector<cFloat4> rcpBuf(1, cFloat4{});
-  const int most = std::min(2 * rx, w) * std::min(2 * ry, h);
-  if (!Divide && rcpBuf.size() <= static_cast<size_t>(most)) {
-    for (int n = static_cast<int>(rcpBuf.size()); n <= most; ++n) {
-      const float r = BlurReciprocal(static_cast<float>(n));
-      rcpBuf.push_back(cFloat4{{r, r, r, 0.0f}});
-    }
-  }
-  const __m128* rcp = reinterpret_cast<const __m128*>(rcpBuf.data());
   // Row 0's window: rows 0 … ry − 1.
   for (int j = 0; j < std::min(ry, h); ++j) slide(j, -1);
   const int twoRx = 2 * rx;
+  const __m128* per = reinterpret_cast<const __m128*>(perBuf.data());
+  const cBlurLanes* rcp = rcpBuf.data();
   for (int j = 0; j < h; ++j) {
+    if (!Keyed) {
+      const int rows = std::min(h, j + ry) - std::max(0, j - ry);
+      if (rows != perRows) makePer(rows);
+    }
     const uint32_t* sp = Row32(s, sx, sy + j);
     uint32_t* dp = Row32(d, x, y + j);
     int i = 0;
     for (; i + 4 <= w; i += 4) {
-      const __m128i o = BlurPut4<Keyed, Divide>(k, pre + i, twoRx, rcp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i)),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i)));
+      const __m128i o =
+          BlurPut4<Keyed, Divide>(k, pre + i, twoRx, per + i, rcp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), o);
     }
     if (i < w) {  // the last one to three pixels through a copy
       alignas(16) uint32_t st[4] = {}, dt[4] = {};
       std::copy(sp + i, sp + w, st);
       std::copy(dp + i, dp + w, dt);
-      const __m128i o = BlurPut4<Keyed, Divide>(k, pre + i, twoRx, rcp, _mm_load_si128(reinterpret_cast<const __m128i*>(st)),
+      const __m128i o = BlurPut4<Keyed, Divide>(k, pre + i, twoRx, per + i, rcp,
+                                                _mm_load_si128(reinterpret_cast<const __m128i*>(st)),
                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(dt)));
       _mm_store_si128(reinterpret_cast<__m128i*>(dt), o);
       std::copy(dt, dt + (w - i), dp + i);
