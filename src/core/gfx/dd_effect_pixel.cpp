@@ -733,12 +733,16 @@ inline void BlurWiden(const cBlurVec& k, __m128i p, __m128i& lo, __m128i& hi) {
 
 // The slide and the prefix sums of one row (see above). in / out: the rows
 // entering and leaving, when Enter / Leave. col[w], pre[] as described.
-template <bool Keyed, bool Enter, bool Leave>
+// Narrow: windows of at most 256 rows, whose column sums (at most 255 · 256)
+// fit 16-bit lanes: col holds them in 8 bytes per column, which halves the
+// work of keeping them.
+template <bool Keyed, bool Narrow, bool Enter, bool Leave>
 void BlurSlide(const cBlurVec& k, const uint32_t* in, const uint32_t* out, __m128i* col, __m128i* pre, int w) {
   const cBlurVec kk = k;  // held in registers: the stores below may alias anything
-  // The difference of four pixels in 16-bit lanes (−255 … 255), as four vectors of 32-bit lanes.
-  auto step = [&kk](__m128i pin, __m128i pout, __m128i& d0, __m128i& d1, __m128i& d2, __m128i& d3) {
-    __m128i lo = kk.zero, hi = kk.zero;
+  // The difference of four pixels in 16-bit lanes (−255 … 255): pixels 0–1 in lo, 2–3 in hi.
+  auto change = [&kk](__m128i pin, __m128i pout, __m128i& lo, __m128i& hi) {
+    lo = kk.zero;
+    hi = kk.zero;
     if (Enter) BlurWiden<Keyed>(kk, pin, lo, hi);
     if (Leave) {
       __m128i olo, ohi;
@@ -746,33 +750,62 @@ void BlurSlide(const cBlurVec& k, const uint32_t* in, const uint32_t* out, __m12
       lo = _mm_sub_epi16(lo, olo);
       hi = _mm_sub_epi16(hi, ohi);
     }
-    d0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16);
-    d1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16);
-    d2 = _mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16);
-    d3 = _mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16);
   };
-  __m128i run = kk.zero, d0, d1, d2, d3;
-  // Column c takes its change d; the prefix sum runs on.
-  auto add = [&](int c, __m128i dc) {
-    const __m128i v = _mm_add_epi32(col[c], dc);
-    col[c] = v;
+  // 16-bit lanes 0–3 / 4–7 as 32-bit lanes, with or without sign.
+  auto low32 = [&kk](__m128i v) { return Narrow ? _mm_unpacklo_epi16(v, kk.zero) : _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); };
+  auto high32 = [&kk](__m128i v) { return Narrow ? _mm_unpackhi_epi16(v, kk.zero) : _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); };
+  __m128i run = kk.zero, lo, hi;
+  // Column c's sums are v: the prefix sum runs on.
+  auto sum = [&](int c, __m128i v) {
     run = _mm_add_epi32(run, v);
     pre[c + 1] = run;
   };
+  // Column c takes its change dc (32-bit lanes).
+  auto add = [&](int c, __m128i dc) {
+    const __m128i v = _mm_add_epi32(col[c], dc);
+    col[c] = v;
+    sum(c, v);
+  };
+  char* const col16 = reinterpret_cast<char*>(col);  // Narrow: column c at byte 8c
+  auto at16 = [col16](int c) { return reinterpret_cast<__m128i*>(col16 + 8 * static_cast<ptrdiff_t>(c)); };
   int i = 0;
   for (; i + 4 <= w; i += 4) {
-    step(Enter ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)) : kk.zero,
-         Leave ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)) : kk.zero, d0, d1, d2, d3);
-    add(i, d0);
-    add(i + 1, d1);
-    add(i + 2, d2);
-    add(i + 3, d3);
+    change(Enter ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)) : kk.zero,
+           Leave ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)) : kk.zero, lo, hi);
+    if (Narrow) {  // columns i, i + 1 and i + 2, i + 3: one aligned vector each
+      const __m128i a = _mm_add_epi16(*at16(i), lo), b = _mm_add_epi16(*at16(i + 2), hi);
+      *at16(i) = a;
+      *at16(i + 2) = b;
+      sum(i, low32(a));
+      sum(i + 1, high32(a));
+      sum(i + 2, low32(b));
+      sum(i + 3, high32(b));
+    } else {
+      add(i, low32(lo));
+      add(i + 1, high32(lo));
+      add(i + 2, low32(hi));
+      add(i + 3, high32(hi));
+    }
   }
   for (; i < w; ++i) {  // the last columns one by one
-    step(Enter ? _mm_cvtsi32_si128(static_cast<int>(in[i])) : kk.zero,
-         Leave ? _mm_cvtsi32_si128(static_cast<int>(out[i])) : kk.zero, d0, d1, d2, d3);
-    add(i, d0);
+    change(Enter ? _mm_cvtsi32_si128(static_cast<int>(in[i])) : kk.zero,
+           Leave ? _mm_cvtsi32_si128(static_cast<int>(out[i])) : kk.zero, lo, hi);
+    if (Narrow) {
+      const __m128i a = _mm_add_epi16(_mm_loadl_epi64(at16(i)), lo);
+      _mm_storel_epi64(at16(i), a);
+      sum(i, low32(a));
+    } else {
+      add(i, low32(lo));
+    }
   }
+}
+
+template <bool Keyed, bool Narrow>
+void BlurSlideRow(const cBlurVec& k, const uint32_t* in, const uint32_t* out, __m128i* col, __m128i* pre, int w) {
+  if (in && out) BlurSlide<Keyed, Narrow, true, true>(k, in, out, col, pre, w);
+  else if (in) BlurSlide<Keyed, Narrow, true, false>(k, in, out, col, pre, w);
+  else if (out) BlurSlide<Keyed, Narrow, false, true>(k, in, out, col, pre, w);
+  else BlurSlide<Keyed, Narrow, false, false>(k, in, out, col, pre, w);
 }
 
 // Four pixels of the blur from their window sums pre[i + 2rx] − pre[i]; sp and
@@ -837,15 +870,14 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
       perBuf[static_cast<size_t>(i)] = cBlurLanes{{v, v, v, 1.0f}};
     }
   };
+  const bool narrow = std::min(2 * ry, h) <= 256;
   // The row entering (j + ry) and the row leaving (j − ry) when row j + 1's window is made.
   auto slide = [&](int enter, int leave) {
     const uint32_t* in = enter < h ? Row32(s, sx, sy + enter) : nullptr;
     const uint32_t* out = leave >= 0 ? Row32(s, sx, sy + leave) : nullptr;
     __m128i* p = pre + rx;
-    if (in && out) BlurSlide<Keyed, true, true>(k, in, out, col, p, w);
-    else if (in) BlurSlide<Keyed, true, false>(k, in, out, col, p, w);
-    else if (out) BlurSlide<Keyed, false, true>(k, in, out, col, p, w);
-    else BlurSlide<Keyed, false, false>(k, in, out, col, p, w);
+    if (narrow) BlurSlideRow<Keyed, true>(k, in, out, col, p, w);
+    else BlurSlideRow<Keyed, false>(k, in, out, col, p, w);
     std::fill(pre + rx + w + 1, pre + preLen, pre[rx + w]);
   };
   // Row 0's window: rows 0 … ry − 1.
