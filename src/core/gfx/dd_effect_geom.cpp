@@ -6,6 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gfx/dd_effect.h"
 #include "gfx/dd_effect_view.h"
 
@@ -170,16 +174,40 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
         // Inside the run both are positive: unsigned from here.
         uint32_t bx = static_cast<uint32_t>(bx0(dy) + lo * cs2), by = static_cast<uint32_t>(by0(dy) + lo * sn2);
         const uint32_t stepX = static_cast<uint32_t>(cs2), stepY = static_cast<uint32_t>(sn2);
-        auto at = [&] { return base[(by >> 10) * rowPx + (bx >> 10)]; };
+        // Keyed, the run's pixels are read first and then written where they are
+        // not transparent (a loop the compiler turns into vector selects).
+        uint32_t* to = keyed ? pix : dp + lo;
+        int n = hi - lo, k = 0;
+#if defined(__SSE2__)
+        // Four columns at a time: their positions in one vector each for x and
+        // y, the pixel numbers y · rowPx + x from 32-bit products (below 2³¹
+        // here), the pixels read one by one.
+        const __m128i vStepX = _mm_set1_epi32(4 * cs2), vStepY = _mm_set1_epi32(4 * sn2);
+        const __m128i vRow = _mm_set1_epi32(static_cast<int>(rowPx));
+        __m128i vx = _mm_setr_epi32(static_cast<int>(bx), static_cast<int>(bx + stepX), static_cast<int>(bx + 2 * stepX),
+                            static_cast<int>(bx + 3 * stepX));
+        __m128i vy = _mm_setr_epi32(static_cast<int>(by), static_cast<int>(by + stepY), static_cast<int>(by + 2 * stepY),
+                                    static_cast<int>(by + 3 * stepY));
+        alignas(16) uint32_t at4[4];
+        for (; k + 4 <= n; k += 4) {
+          const __m128i iy = _mm_srli_epi32(vy, 10), ix = _mm_srli_epi32(vx, 10);
+          const __m128i even = _mm_mul_epu32(iy, vRow), odd = _mm_mul_epu32(_mm_srli_epi64(iy, 32), vRow);
+          const __m128i rowAt = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+          _mm_store_si128(reinterpret_cast<__m128i*>(at4), _mm_add_epi32(rowAt, ix));
+          to[k] = base[at4[0]];
+          to[k + 1] = base[at4[1]];
+          to[k + 2] = base[at4[2]];
+          to[k + 3] = base[at4[3]];
+          vx = _mm_add_epi32(vx, vStepX);
+          vy = _mm_add_epi32(vy, vStepY);
+        }
+        bx += static_cast<uint32_t>(k) * stepX;
+        by += static_cast<uint32_t>(k) * stepY;
+#endif
+        for (; k < n; ++k, bx += stepX, by += stepY) to[k] = base[(by >> 10) * rowPx + (bx >> 10)];
         if (keyed) {
-          // The run's pixels first, then written where they are not transparent
-          // (a loop the compiler turns into vector selects).
-          uint32_t* X = pix;
-          for (int dx = lo; dx < hi; ++dx, bx += stepX, by += stepY) *X++ = at();
           uint32_t* o = dp + lo;
-          for (int k = 0; k < hi - lo; ++k) o[k] = pix[k] == key ? o[k] : pix[k];
-        } else {
-          for (int dx = lo; dx < hi; ++dx, bx += stepX, by += stepY) dp[dx] = at();
+          for (k = 0; k < n; ++k) o[k] = pix[k] == key ? o[k] : pix[k];
         }
       }
     }
