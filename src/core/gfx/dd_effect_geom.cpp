@@ -184,10 +184,11 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
         // here), the pixels read one by one.
         const __m128i vStepX = _mm_set1_epi32(4 * cs2), vStepY = _mm_set1_epi32(4 * sn2);
         const __m128i vRow = _mm_set1_epi32(static_cast<int>(rowPx));
-        __m128i vx = _mm_setr_epi32(static_cast<int>(bx), static_cast<int>(bx + stepX), static_cast<int>(bx + 2 * stepX),
-                            static_cast<int>(bx + 3 * stepX));
-        __m128i vy = _mm_setr_epi32(static_cast<int>(by), static_cast<int>(by + stepY), static_cast<int>(by + 2 * stepY),
-                                    static_cast<int>(by + 3 * stepY));
+        auto four = [](uint32_t v, uint32_t step) {
+          return _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + step), static_cast<int>(v + 2 * step),
+                                static_cast<int>(v + 3 * step));
+        };
+        __m128i vx = four(bx, stepX), vy = four(by, stepY);
         alignas(16) uint32_t at4[4];
         for (; k + 4 <= n; k += 4) {
           const __m128i iy = _mm_srli_epi32(vy, 10), ix = _mm_srli_epi32(vx, 10);

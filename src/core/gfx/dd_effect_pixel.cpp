@@ -752,8 +752,12 @@ void BlurSlide(const cBlurVec& k, const uint32_t* in, const uint32_t* out, __m12
     }
   };
   // 16-bit lanes 0–3 / 4–7 as 32-bit lanes, with or without sign.
-  auto low32 = [&kk](__m128i v) { return Narrow ? _mm_unpacklo_epi16(v, kk.zero) : _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); };
-  auto high32 = [&kk](__m128i v) { return Narrow ? _mm_unpackhi_epi16(v, kk.zero) : _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); };
+  auto low32 = [&kk](__m128i v) {
+    return Narrow ? _mm_unpacklo_epi16(v, kk.zero) : _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+  };
+  auto high32 = [&kk](__m128i v) {
+    return Narrow ? _mm_unpackhi_epi16(v, kk.zero) : _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+  };
   __m128i run = kk.zero, lo, hi;
   // Column c's sums are v: the prefix sum runs on.
   auto sum = [&](int c, __m128i v) {
@@ -866,7 +870,8 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
     perRows = rows;
     for (int i = 0; i < w + 3; ++i) {
       const int n = (std::min(w, i + rx) - std::max(0, i - rx)) * rows;
-      const float v = i >= w ? 1.0f : Divide ? static_cast<float>(n) : rcpBuf[static_cast<size_t>(n)].v[0];  // past w: not used
+      // Past w: not used.
+      const float v = i >= w ? 1.0f : Divide ? static_cast<float>(n) : rcpBuf[static_cast<size_t>(n)].v[0];
       perBuf[static_cast<size_t>(i)] = cBlurLanes{{v, v, v, 1.0f}};
     }
   };
@@ -894,9 +899,9 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
     uint32_t* dp = Row32(d, x, y + j);
     int i = 0;
     for (; i + 4 <= w; i += 4) {
-      const __m128i o =
-          BlurPut4<Keyed, Divide>(k, pre + i, twoRx, per + i, rcp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i)));
+      const __m128i o = BlurPut4<Keyed, Divide>(k, pre + i, twoRx, per + i, rcp,
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), o);
     }
     if (i < w) {  // the last one to three pixels through a copy
