@@ -19,6 +19,13 @@ namespace {
 
 inline uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
 
+// A picture of scattered colours, every seventh pixel or so the transparent one.
+uint32_t Noise(int x, int y) {
+  uint32_t v = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+  v ^= v >> 15;
+  return v % 7 == 0 ? Rgb(255, 0, 255) : (v >> 4) & 0xFFFFFFu;
+}
+
 class Effects : public k4test::cGfxTest, public ::testing::WithParamInterface<bool> {
  protected:
   void Begin() {
@@ -178,6 +185,27 @@ TEST_P(Effects, BlurOfAWideWindowTruncatesItsAverage) {
   EXPECT_EQ(Rgb(1, 2, 3), Px(dst, 200, 200));      // transparent: left as it was
 }
 
+// The software blur of a rectangle inside both surfaces has a form of its own;
+// a rectangle reaching past them takes the plain one, whose extra rows and
+// columns hold no pixels. Over the pixels inside, the two draw the same, for
+// windows narrow and wide (past the picture), at odd sizes, keyed or not.
+TEST_P(Effects, BlurOfARectangleReachingPastTheSurfacesDrawsWhatTheOneInsideDraws) {
+  Begin();
+  const int w = 37, h = 23;
+  DDSURFACEDATA* src = Make(w, h, Noise, true);
+  const int cases[][3] = {{1, 1, 0}, {2, 3, 1}, {7, 1, 1}, {1, 9, 0}, {3, 2, 0}, {40, 40, 1}, {5, 30, 0}};
+  for (const auto& c : cases) {
+    DDSURFACEDATA* inside = Make(w, h, [](int x, int y) { return Rgb(x, y, 9); });
+    DDSURFACEDATA* past = Make(w, h, [](int x, int y) { return Rgb(x, y, 9); });
+    EXPECT_TRUE(DDBlur(inside, 0, 0, w, h, c[0], c[1], src, 0, 0, c[2]));
+    EXPECT_TRUE(DDBlur(past, 0, 0, w + 3, h + 2, c[0], c[1], src, 0, 0, c[2]));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(Px(past, x, y), Px(inside, x, y))
+            << "radii " << c[0] << "," << c[1] << " keyed " << c[2] << " at " << x << "," << y;
+  }
+}
+
 // The blur multiplies by a reciprocal instead of dividing up to a window of
 // kBlurReciprocalMaxCount pixels. For each count n, the truncated product at
 // both ends of every run of sums sharing one quotient (qn and qn + n − 1, for
@@ -264,6 +292,30 @@ TEST_P(Effects, RotationByNinetyDegreesTurnsClockwise) {
   EXPECT_EQ(Rgb(255, 0, 0), Px(dst, 10, 14));  // the right end now points down
   EXPECT_EQ(Rgb(0, 0, 255), Px(dst, 10, 7));
   EXPECT_EQ(0u, Px(dst, 14, 10));
+}
+
+// The software rotation has a form of its own for a source other than the
+// destination; drawn into another part of its own surface (the plain form),
+// the turned image comes out the same, clipped at the edge or not.
+TEST_P(Effects, RotationIntoItsOwnSurfaceDrawsWhatItDrawsIntoAnother) {
+  Begin();
+  // The image on the left half; its turned box stays on the right half.
+  auto colour = [](int x, int y) { return x < 40 ? Noise(x, y) : Rgb(0, 0, 1); };
+  for (int keyed : {0, 1}) {
+    for (int angle : {0, 30, 45, 90, 137, 200, 270, -33, 359}) {
+      for (int cx : {60, 76}) {
+        DDSURFACEDATA* own = Make(80, 40, colour, true);
+        DDSURFACEDATA* other = Make(80, 40, colour, true);
+        DDSURFACEDATA* src = Make(80, 40, colour, true);
+        DDRotate(own, cx, 20, 17, 15, 8, 6, angle, own, 10, 12, keyed);
+        DDRotate(other, cx, 20, 17, 15, 8, 6, angle, src, 10, 12, keyed);
+        for (int y = 0; y < 40; ++y)
+          for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(Px(own, x, y), Px(other, x, y))
+                << "angle " << angle << " keyed " << keyed << " centre " << cx << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_P(Effects, CircleCopiesADiscOfTheSource) {
