@@ -35,6 +35,11 @@ for f in "${files[@]}"; do
 done
 [ "${#files[@]}" -ge 15 ] || { echo "FAIL only ${#files[@]} data files in $project"; fail=$((fail + 1)); }
 
+# The plays run on a copy: the player writes into its project folder (report log,
+# replays, the one-copy lock), and other tests play the same built project at once.
+cp -r "$project" "$work/project"
+project=$work/project
+
 # The title and every stage: no load failure and no missing picture or sound.
 stages=("")
 for f in "$project"/data/stg4/*.stg4_*; do stages+=("data/stg4/$(basename "$f")"); done

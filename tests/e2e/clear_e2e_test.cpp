@@ -12,29 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BinDir() {
-  const char* e = std::getenv("K4_BIN_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_BIN_DIR);
-}
-fs::path SourceDir() {
-  const char* e = std::getenv("K4_SOURCE_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_SOURCE_DIR);
-}
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-int RunQuiet(const std::string& cmd) {
-  int r = std::system((cmd + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-}
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using k4e2e::BinDir;
+using k4e2e::Quote;
+using k4e2e::ReadAll;
+using k4e2e::RunQuiet;
+using k4e2e::SourceDir;
+
 long Num(const std::string& line, const std::string& key) {
   size_t at = line.find("\"" + key + "\":");
   return at == std::string::npos ? -99 : std::strtol(line.c_str() + at + key.size() + 3, nullptr, 10);

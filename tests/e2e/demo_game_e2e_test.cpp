@@ -21,22 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using k4e2e::ReadAll;
+using k4e2e::RunQuiet;
+
 using k4e2e::BinDir;
 using k4e2e::Num;
 using k4e2e::Quote;
 using k4e2e::SourceDir;
-
-int RunQuiet(const std::string& cmd) {
-  const int r = std::system((cmd + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // One frame of the state log; fields a scene does not log are -1.
 struct cLine {

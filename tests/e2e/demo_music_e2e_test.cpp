@@ -10,14 +10,13 @@
 
 #include "audio/vox.h"
 
+#include "e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BinDir() {
-  const char* e = std::getenv("K4_BIN_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_BIN_DIR);
-}
+using k4e2e::BinDir;
 
 TEST(DemoMusic, TheOggTuneDecodesToItsFullLength) {
   const fs::path ogg = BinDir() / "demo_project" / "bgm" / "Castle.ogg";

@@ -11,20 +11,15 @@
 #include <fstream>
 #include <string>
 
+#include "e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BinDir() {
-  const char* e = std::getenv("K4_BIN_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_BIN_DIR);
-}
-fs::path SourceDir() {
-  const char* e = std::getenv("K4_SOURCE_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_SOURCE_DIR);
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+using k4e2e::BinDir;
+using k4e2e::Quote;
+using k4e2e::SourceDir;
 
 struct cPlay {
   const char* stage;
@@ -41,9 +36,13 @@ TEST_P(DemoStage, EndsTheWayItsFlowsSay) {
   const fs::path dir = fs::temp_directory_path() / ("k4_demo_stage_" + std::to_string(getpid()) + "_" + p.script);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const fs::path project = BinDir() / "demo_project";
-  ASSERT_TRUE(fs::exists(project / "data" / "stg4" / (std::string(p.stage) + ".stg4_001")))
-      << "no " << p.stage << " in " << project << " (target demo_project)";
+  // A copy of the project: the player writes into its folder (report log, replays and
+  // the one-copy lock, which would turn away a second player on the same folder).
+  const fs::path project = dir / "project";
+  std::error_code ec;
+  fs::copy(BinDir() / "demo_project", project, fs::copy_options::recursive, ec);
+  ASSERT_TRUE(!ec && fs::exists(project / "data" / "stg4" / (std::string(p.stage) + ".stg4_001")))
+      << "no " << p.stage << " in " << BinDir() / "demo_project" << " (target demo_project)";
   const fs::path log = dir / "log.jsonl";
   const std::string cmd = "cd " + Quote(dir) + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
                           Quote(BinDir() / "kestrel4") + " --headless --software --seed 1 --input " +

@@ -1,9 +1,14 @@
 // Helpers of the end-to-end tests: where the built programs and the sources are,
-// shell quoting, and reading a number out of a state-log line.
+// shell quoting, running a command quietly, reading a file, and reading a number
+// out of a state-log line.
 #pragma once
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace k4e2e {
@@ -18,6 +23,20 @@ inline std::filesystem::path SourceDir() {
 }
 
 inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// Runs a shell command with its output thrown away; its exit code, -1 when it did not exit.
+inline int RunQuiet(const std::string& cmd) {
+  const int r = std::system((cmd + " > /dev/null 2>&1").c_str());
+  return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 // The number after "key": at or after position from; NaN when the key is missing.
 inline double Num(const std::string& line, const std::string& key, size_t from = 0) {

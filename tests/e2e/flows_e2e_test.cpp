@@ -15,37 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BinDir() {
-  const char* e = std::getenv("K4_BIN_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_BIN_DIR);
-}
-fs::path SourceDir() {
-  const char* e = std::getenv("K4_SOURCE_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_SOURCE_DIR);
-}
-
-int RunQuiet(const std::string& cmd) {
-  int r = std::system((cmd + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-}
-
-std::string Quote(const fs::path& p) {
-  std::string q = "'";
-  q += p.string();
-  q += '\'';
-  return q;
-}
-
-// A number after "key": in a JSON line (NaN when the key is missing).
-double Num(const std::string& line, const std::string& key, size_t from = 0) {
-  size_t at = line.find("\"" + key + "\":", from);
-  if (at == std::string::npos) return std::nan("");
-  return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
-}
+using k4e2e::BinDir;
+using k4e2e::Num;
+using k4e2e::Quote;
+using k4e2e::RunQuiet;
+using k4e2e::SourceDir;
 
 // The object "name":{"1":v,...} of a JSON line as index → value.
 std::map<int, int> IntMap(const std::string& line, const std::string& name) {

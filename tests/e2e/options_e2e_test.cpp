@@ -11,28 +11,16 @@
 #include <sstream>
 #include <string>
 
+#include "e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BinDir() {
-  const char* e = std::getenv("K4_BIN_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_BIN_DIR);
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-int RunCommand(const std::string& cmd) {
-  const int r = std::system((cmd + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using k4e2e::BinDir;
+using k4e2e::Quote;
+using k4e2e::ReadAll;
+using k4e2e::RunQuiet;
 
 // A number after "key": in the data tool's JSON (-1 when missing).
 int Field(const std::string& json, const std::string& key) {
@@ -71,14 +59,14 @@ class OptionsEndToEnd : public ::testing::Test {
     const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
                             Quote(BinDir() / "kestrel4") + " --headless --software --fullscreen --bpp 8 --input " +
                             Quote(input) + " --frames " + std::to_string(frames) + " --project " + Quote(project_);
-    ASSERT_EQ(0, RunCommand(cmd)) << cmd;
+    ASSERT_EQ(0, RunQuiet(cmd)) << cmd;
   }
   std::string OptionJson() {
     const fs::path out = dir_ / "option.json";
     fs::remove(out);
-    EXPECT_EQ(0, RunCommand(Quote(BinDir() / "tools" / "kestrel4-data") + " dump " +
+    EXPECT_EQ(0, RunQuiet(Quote(BinDir() / "tools" / "kestrel4-data") + " dump " +
                      Quote(project_ / "user_data" / "Option.dat") + " -o " + Quote(out)));
-    return ReadFile(out);
+    return ReadAll(out);
   }
   fs::path dir_, project_;
 };
@@ -94,14 +82,14 @@ TEST_F(OptionsEndToEnd, ChangedValuesSurviveARestart) {
   EXPECT_EQ(5, Field(first, "nPaletteVariant")) << first;
   EXPECT_EQ(4, Field(first, "nSeVolume")) << first;
   EXPECT_EQ(1, Field(first, "bMusicOn")) << first;
-  const std::string report = ReadFile(project_ / "Report_Game.txt");
+  const std::string report = ReadAll(project_ / "Report_Game.txt");
   EXPECT_EQ(std::string::npos, report.find("hbt")) << report;
 
   // The restarted game shows the stored values and saves them again when its
   // options are left unchanged.
-  const std::string bytes = ReadFile(project_ / "user_data" / "Option.dat");
+  const std::string bytes = ReadAll(project_ / "user_data" / "Option.dat");
   Play(toOptions + Press(0, 2) + "40 0 0\n", 160);
-  EXPECT_EQ(bytes, ReadFile(project_ / "user_data" / "Option.dat"));
+  EXPECT_EQ(bytes, ReadAll(project_ / "user_data" / "Option.dat"));
   const std::string second = OptionJson();
   EXPECT_EQ(5, Field(second, "nPaletteVariant"));
   EXPECT_EQ(4, Field(second, "nSeVolume"));

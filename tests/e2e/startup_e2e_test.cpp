@@ -16,23 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BinDir() {
-  const char* e = std::getenv("K4_BIN_DIR");
-  return e && *e ? fs::path(e) : fs::path(K4_TEST_BIN_DIR);
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using k4e2e::BinDir;
+using k4e2e::ReadAll;
 
 // Starts the player with extra environment entries, its stderr into errFile.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& errFile,
@@ -80,7 +73,7 @@ cRun RunPlayer(const std::vector<std::string>& args, const fs::path& scratch, co
   const fs::path errFile = scratch / "stderr.txt";
   cRun r;
   r.code = Wait(Spawn(args, env, errFile, cwd));
-  r.err = ReadFile(errFile);
+  r.err = ReadAll(errFile);
   return r;
 }
 
@@ -122,7 +115,7 @@ TEST_F(StartupEndToEnd, ParallelRunsWithAMissingPictureAllCloseCleanly) {
                            {}, m_dir / ("err" + std::to_string(i) + ".txt")));
     for (int i = 0; i < kCopies; ++i) EXPECT_EQ(Wait(pids[static_cast<size_t>(i)]), 0) << "copy " << i << " round " << round;
   }
-  EXPECT_NE(ReadFile(projects[0] / "Report_Game.txt").find("Block.bmp"), std::string::npos);
+  EXPECT_NE(ReadAll(projects[0] / "Report_Game.txt").find("Block.bmp"), std::string::npos);
 }
 
 // Peak of every 50 ms of float stereo samples.
@@ -149,7 +142,7 @@ TEST_F(StartupEndToEnd, StageMusicIsHeardWithTheDiskAudioDriver) {
   const cRun r = RunPlayer({"--software", "--frames", "300", "--project", p.string(), "data/stg4/stage1.stg4_001"}, m_dir,
                      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out.string(), "SDL_VIDEODRIVER=offscreen"});
   ASSERT_EQ(r.code, 0) << r.err;
-  const std::vector<float> peaks = Peaks(ReadFile(out), 44100);
+  const std::vector<float> peaks = Peaks(ReadAll(out), 44100);
   ASSERT_GT(peaks.size(), 40u) << "too little audio written";
   // From the first sound on (start-up takes its time), almost every 50 ms sounds:
   // a sound effect alone would fall silent after a moment.
@@ -196,7 +189,7 @@ TEST_F(StartupEndToEnd, FailedStartsEndNonZeroWithOneLineNamingTheCause) {
   EXPECT_EQ(std::distance(fs::directory_iterator(empty), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::is_empty(empty / "data"));
   // The missing System.dat is in the report log as well.
-  EXPECT_NE(ReadFile(p / "Report_Game.txt").find("System.dat"), std::string::npos);
+  EXPECT_NE(ReadAll(p / "Report_Game.txt").find("System.dat"), std::string::npos);
 }
 
 TEST_F(StartupEndToEnd, MissingStageFileIsToldOnStderrAndTheTitleOpens) {
@@ -221,12 +214,12 @@ TEST_F(StartupEndToEnd, HeadlessScreenshotsAreReproducible) {
   }
   ASSERT_TRUE(fs::exists(cwd / "a.png"));
   EXPECT_FALSE(fs::exists(p / "a.png"));
-  EXPECT_EQ(ReadFile(cwd / "a.png"), ReadFile(cwd / "b.png"));
+  EXPECT_EQ(ReadAll(cwd / "a.png"), ReadAll(cwd / "b.png"));
 }
 
 // The replay banner of the system picture fits in the 128 x 32 the stage shows.
 TEST_F(StartupEndToEnd, ReplayBannerFitsTheAreaTheStageDraws) {
-  const std::string bmp = ReadFile(BinDir() / "demo_project" / "bmp" / "Accessory.bmp");
+  const std::string bmp = ReadAll(BinDir() / "demo_project" / "bmp" / "Accessory.bmp");
   ASSERT_GT(bmp.size(), 1078u);
   auto le32 = [&](size_t at) {
     return static_cast<int32_t>(uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 |

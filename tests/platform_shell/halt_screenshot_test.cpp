@@ -40,11 +40,15 @@ bool ReadPng(const fs::path& p, std::vector<uint32_t>* px, int* w, int* h) {
 }
 
 TEST(HaltScreenshot, FramesOfAHaltingMessageAreTheSameOnBothBackEnds) {
-  const fs::path demo = fs::path(BinDir()) / "demo_project";
-  if (!fs::exists(demo / "data" / "stg4" / "signs.stg4_001")) GTEST_SKIP() << "the demo project is not built";
+  const fs::path built = fs::path(BinDir()) / "demo_project";
+  if (!fs::exists(built / "data" / "stg4" / "signs.stg4_001")) GTEST_SKIP() << "the demo project is not built";
   const fs::path dir = fs::temp_directory_path() / ("k4halt_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
+  // Played on a copy: other tests play the built project at the same time, and a
+  // second player on one folder is turned away by the one-copy lock.
+  const fs::path demo = dir / "project";
+  fs::copy(built, demo, fs::copy_options::recursive);
   // The signs stage: the hero reaches the sign at frame 50 and its message holds
   // the game until Z (frame 100 of the script); frame 80 is inside the wait.
   std::vector<uint32_t> shots[2];

@@ -1,7 +1,8 @@
-// The hit effect of shots and swings: one effect animation of the Effect
+// The hit effect of shots, swings and rams: one effect animation of the Effect
 // database, centred half-way between the shot and the chara it hurt, that
 // plays its frames and leaves the stage's effect list.
 #include "data/database.h"
+#include "stage/collision.h"
 #include "stage/present.h"
 #include "stage/shot.h"
 #include "stage/stage_fixture.h"
@@ -122,6 +123,53 @@ TEST_F(ShotEffects, AHitLeavesOneEffectThatEndsWithItsAnimation) {
     EXPECT_EQ(effects.front()->pattern, 2);
     Advance(s);
     EXPECT_TRUE(effects.empty());
+  }
+}
+
+// A chara whose touch hurts (ram power or impact) leaves its ram effect between
+// the two touch rectangles; a touch that hurts nobody, an immune victim or a
+// chara without a ram effect leaves none.
+TEST_F(ShotEffects, ARamThatHurtsLeavesItsEffect) {
+  struct Case {
+    const char* what;
+    int effect, power, impact;
+    bool immune;
+    size_t effects;
+  };
+  const Case cases[] = {
+      {"ram power with an effect", 1, 1, 0, false, 1},
+      {"ram impact only", 1, 0, 2, false, 1},
+      {"no ram effect", 0, 1, 0, false, 0},
+      {"touch that does not hurt", 1, 0, 0, false, 0},
+      {"victim still immune", 1, 1, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cStage& s = Start(k4test::MakeStage(kRoom));
+    k4::cStageChara& enemy = *s.charaOrder[0];
+    k4::cChara& hero = s.Hero();
+    enemy.hp = hero.hp = 10;
+    enemy.awake = enemy.active = 1;
+    hero.active = 1;
+    enemy.force = 1;
+    enemy.contactEffect = c.effect;
+    enemy.contactPower = c.power;
+    enemy.contactImpact = c.impact;
+    hero.noDamageTimer = c.immune ? 5 : 0;
+    // The enemy walks into the hero.
+    enemy.left = hero.left + 8;
+    enemy.top = hero.top;
+    enemy.RefreshAll();
+    const k4::cRect a = hero.HitRect(k4::HITRECT_TOUCH), b = enemy.HitRect(k4::HITRECT_TOUCH);
+    ASSERT_LT(b.left, a.right);
+    k4::GroupCollisions(s);
+    auto& effects = s.present.effects;
+    ASSERT_EQ(effects.size(), c.effects);
+    if (c.effects == 0) continue;
+    const double cx = ((a.left + a.right) / 2 + (b.left + b.right) / 2) / 2;
+    const double cy = ((a.top + a.bottom) / 2 + (b.top + b.bottom) / 2) / 2;
+    EXPECT_DOUBLE_EQ(effects.front()->x, cx - 24);
+    EXPECT_DOUBLE_EQ(effects.front()->y, cy - 20);
   }
 }
 

@@ -153,7 +153,7 @@ void cCharaData::Describe(B& b) {
   b.Field(K4_F(nHitBoxKind), 201);
   b.Field(K4_F(nRamPower));
   b.Field(K4_F(nRamImpact));
-  b.Field(K4_F(nS45));
+  b.Field(K4_F(nRamEffect));
   b.Field(K4_F(nDefence), 168);
   b.Field(K4_F(nImpactResist));
   b.Field(K4_F(nScore));

@@ -118,7 +118,7 @@ class cCharaData : public cRecordOf<cCharaData> {
   uint8_t nHitBoxKind = 0;       // 42, from 201
   int32_t nRamPower = 0;         // 43
   uint8_t nRamImpact = 0;        // 44
-  int16_t nS45 = 0;
+  int16_t nRamEffect = 0;        // 45: hit effect shown where its touch hurts
   int32_t nDefence = 0;          // 46, from 168
   uint8_t nImpactResist = 0;     // 47
   int32_t nScore = 0;            // 48

@@ -204,6 +204,7 @@ class cChara : public cObject {
   // status
   int hp = 0, maxHp = 0, sp = 0, maxSp = 0;
   int contactPower = 0, contactImpact = 0;
+  int contactEffect = 0;       // hit effect shown where its touch hurts (0 none)
   int defence = 0, impactResistance = 0;
   int invincible = 0;          // "無敵": 0 off, 1 on (shots hit), 2 on (shots pass)
   int syncAutoScroll = 0;      // "オートスクロールとシンクロ"

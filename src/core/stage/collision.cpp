@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "data/system_settings.h"
 #include "stage/flow_bridge.h"
+#include "stage/present.h"
 #include "stage/stage.h"
 
 namespace k4 {
@@ -556,6 +557,13 @@ bool Hurt(cStage& s, cChara& k, cChara& m, bool& died) {
     long long dmg = static_cast<long long>(m.contactPower) - k.defence;
     dmg = std::max(0LL, std::min(999999LL, dmg));
     if (k.ChangeHP(-static_cast<int>(dmg), 0, 1)) died = true;
+  }
+  if (m.contactEffect > 0) {
+    // Centred half-way between the two touch rectangles.
+    const cRect a = k.HitRect(HITRECT_TOUCH), b = m.HitRect(HITRECT_TOUCH);
+    const double x = ((a.left + a.right) / 2 + (b.left + b.right) / 2) / 2;
+    const double y = ((a.top + a.bottom) / 2 + (b.top + b.bottom) / 2) / 2;
+    StageAddHitEffect(s, m.contactEffect, x, y);
   }
   if (m.contactImpact != 0) {
     double dx = m.vx, dy = 0;

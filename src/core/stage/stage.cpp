@@ -388,6 +388,7 @@ void InitFromDefinition(cStage& s, cChara& c, const cCharaData& def, bool hero) 
   c.sp = c.maxSp;
   c.contactPower = def.nRamPower;
   c.contactImpact = static_cast<int8_t>(def.nRamImpact);
+  c.contactEffect = def.nRamEffect;
   c.defence = def.nDefence;
   c.impactResistance = def.nImpactResist;
   c.scoreValue = def.nScore;
