@@ -17,7 +17,9 @@ void Fire(cChara& c, int kind, cChara* other = nullptr) {
   if (g_flowBridge.fireTrigger) g_flowBridge.fireTrigger(c, kind, other);
 }
 
-int PropertyAt(cStage& s, double x, double y, int force, int& cell) {
+// Inlined into the edge tests: they ask it for every edge point of every chara
+// in every sub-step.
+[[gnu::always_inline]] inline int PropertyAt(cStage& s, double x, double y, int force, int& cell) {
   cell = s.grid.IndexOfPixel(x, y);
   if (x < 0 || y < 0) {
     cell = -1;
@@ -242,7 +244,7 @@ bool LastPointPastGrid(const cGridView& g, double maxX, double maxY) {
 }
 
 // The largest of the edge points top + i * step (i < k) and min(top + k * step, bottom).
-double LastEdgePoint(double top, double step, int k, double bottom) {
+[[gnu::always_inline]] inline double LastEdgePoint(double top, double step, int k, double bottom) {
   return std::max({top, top + (k - 1) * step, std::min(top + k * step, bottom)});
 }
 
