@@ -169,7 +169,8 @@ class cStateHash {
   }
 };
 
-// Frames of the fingerprint runs.
+// Frames of the fingerprint runs, and of every timed run of the per-frame
+// benchmarks (so that the run timed is the run fingerprinted and profiled).
 constexpr int FINGERPRINT_FRAMES = 600;
 
 inline k4::cCommand FlowCommand(int kind, int duration, int wait) {

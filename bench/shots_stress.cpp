@@ -6,6 +6,7 @@
 // without drawing. Target: at most 0.28 ms per frame (60 times real time).
 #include <benchmark/benchmark.h>
 
+#include "bench_frames.h"
 #include "bench_stages.h"
 
 #include <cstdio>
@@ -95,26 +96,36 @@ void Step(k4::cStage& stage) {
   if (stage.phase != k4::PHASE_PLAY) stage.phase = k4::PHASE_PLAY;
 }
 
-void BM_ShotsStress(benchmark::State& state) {
-  auto stage = StartShotsStage(300);
-  cRefill refill;
-  const int alive = static_cast<int>(state.range(0));
-  refill.TopUp(*stage, alive);
-  long long frames = 0, shotsSeen = 0;
-  for (auto _ : state) {
-    Step(*stage);
-    shotsSeen += k4::ShotCount(*stage);
-    ++frames;
-    refill.TopUp(*stage, alive);
-  }
-  state.counters["shotsAfterStep"] = frames ? static_cast<double>(shotsSeen) / frames : 0;
-  state.counters["fired"] = static_cast<double>(refill.fired);
+void EndShotsStage(std::unique_ptr<k4::cStage>& stage) {
   stage.reset();
   k4::g_flowBridge = k4::cFlowBridge{};
   k4::g_stageHooks = k4::cStageHooks{};
   k4::ResetSceneManager();
 }
-BENCHMARK(BM_ShotsStress)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Time per frame of a fixed run of the stage (the run of the fingerprint below).
+void BM_ShotsStress(benchmark::State& state) {
+  const int alive = static_cast<int>(state.range(0));
+  k4bench::cFrameTiming timing;
+  long long frames = 0, shotsSeen = 0, fired = 0;
+  for (auto _ : state) {
+    auto stage = StartShotsStage(300);
+    cRefill refill;
+    refill.TopUp(*stage, alive);
+    timing.Run(state, k4bench::FINGERPRINT_FRAMES, [&](int) {
+      Step(*stage);
+      shotsSeen += k4::ShotCount(*stage);
+      ++frames;
+      refill.TopUp(*stage, alive);
+    });
+    fired += refill.fired;
+    EndShotsStage(stage);
+  }
+  timing.Report(state);
+  state.counters["shotsAfterStep"] = frames ? static_cast<double>(shotsSeen) / frames : 0;
+  state.counters["fired"] = benchmark::Counter(static_cast<double>(fired), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ShotsStress)->Arg(0)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Not a timing: a fixed run of the same stage with 500 shots, labelled with a
 // hash of the charas and of every shot after every frame, so that a change that
@@ -146,10 +157,7 @@ void BM_ShotsStressFingerprint(benchmark::State& state) {
     char text[40];
     std::snprintf(text, sizeof text, "fingerprint %016llx", static_cast<unsigned long long>(hash.value));
     state.SetLabel(text);
-    stage.reset();
-    k4::g_flowBridge = k4::cFlowBridge{};
-    k4::g_stageHooks = k4::cStageHooks{};
-    k4::ResetSceneManager();
+    EndShotsStage(stage);
   }
 }
 BENCHMARK(BM_ShotsStressFingerprint)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 // time (x_real_time ≥ 60).
 #include <benchmark/benchmark.h>
 
+#include "bench_frames.h"
 #include "bench_stages.h"
 
 #include <cstdio>
@@ -120,23 +121,30 @@ void StepItemStage(cStage& stage, long long frame) {
   if (stage.phase != PHASE_PLAY) stage.phase = PHASE_PLAY;
 }
 
-void BM_StageFramesWithItemsAndSummons(benchmark::State& state) {
-  cFakeClock clock;
-  auto stage = StartItemStage(clock, static_cast<int>(state.range(0)));
-  long long frames = 0;
-  for (auto _ : state) {
-    StepItemStage(*stage, frames);
-    ++frames;
-  }
-  state.counters["items"] = static_cast<double>(stage->itemList.items.size());
-  state.counters["charas"] = static_cast<double>(stage->charas.size());
-  state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
+void EndItemStage(std::unique_ptr<cStage>& stage) {
   stage.reset();
   SetClock(nullptr);
   ResetLog();
   ResetShell();
 }
-BENCHMARK(BM_StageFramesWithItemsAndSummons)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// Time per frame of a fixed run of the stage (the run of the fingerprint below).
+void BM_StageFramesWithItemsAndSummons(benchmark::State& state) {
+  k4bench::cFrameTiming timing;
+  double items = 0, charas = 0;
+  for (auto _ : state) {
+    cFakeClock clock;
+    auto stage = StartItemStage(clock, static_cast<int>(state.range(0)));
+    timing.Run(state, k4bench::FINGERPRINT_FRAMES, [&](int f) { StepItemStage(*stage, f); });
+    items = static_cast<double>(stage->itemList.items.size());
+    charas = static_cast<double>(stage->charas.size());
+    EndItemStage(stage);
+  }
+  timing.Report(state);
+  state.counters["items"] = items;
+  state.counters["charas"] = charas;
+}
+BENCHMARK(BM_StageFramesWithItemsAndSummons)->Arg(300)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Not a timing: a fixed run of the same stage labelled with a hash of the charas,
 // the score and every item after every frame (the same before and after a change
@@ -160,10 +168,7 @@ void BM_StageItemsFingerprint(benchmark::State& state) {
     char text[40];
     std::snprintf(text, sizeof text, "fingerprint %016llx", static_cast<unsigned long long>(hash.value));
     state.SetLabel(text);
-    stage.reset();
-    SetClock(nullptr);
-    ResetLog();
-    ResetShell();
+    EndItemStage(stage);
   }
 }
 BENCHMARK(BM_StageItemsFingerprint)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);

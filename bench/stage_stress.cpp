@@ -3,6 +3,7 @@
 // Target: at most 0.28 ms per frame (60 times real time).
 #include <benchmark/benchmark.h>
 
+#include "bench_frames.h"
 #include "bench_stages.h"
 
 #include <cstdio>
@@ -65,12 +66,18 @@ void EndStressStage(std::unique_ptr<k4::cStage>& stage) {
   k4::ResetSceneManager();
 }
 
+// Time per frame of a fixed run of the stage (the run of the fingerprint below).
 void BM_StageStress(benchmark::State& state) {
-  auto stage = StartStressStage(static_cast<int>(state.range(0)));
-  for (auto _ : state) StepStressStage(*stage);
-  state.counters["charas"] = static_cast<double>(stage->charas.size());
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  EndStressStage(stage);
+  k4bench::cFrameTiming timing;
+  double charas = 0;
+  for (auto _ : state) {
+    auto stage = StartStressStage(static_cast<int>(state.range(0)));
+    timing.Run(state, k4bench::FINGERPRINT_FRAMES, [&](int) { StepStressStage(*stage); });
+    charas = static_cast<double>(stage->charas.size());
+    EndStressStage(stage);
+  }
+  timing.Report(state);
+  state.counters["charas"] = charas;
 }
 
 // Not a timing: a fixed run of the same stage whose label is a hash of the state
@@ -91,7 +98,7 @@ void BM_StageStressFingerprint(benchmark::State& state) {
 }
 BENCHMARK(BM_StageStressFingerprint)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_StageStress)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageStress)->Arg(300)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -265,8 +265,10 @@ class cChara : public cObject {
   cGaugeAnime hpGaugeAnime, spGaugeAnime;
 };
 
-// An element of the chara list: ordinary charas and block charas.
-class cStageChara : public cChara {
+// An element of the chara list: ordinary charas and block charas. Final, like
+// cHero: the sub-step's calls on a chara of a known kind (its move steps and
+// their bounds tests) then go straight to the function instead of the table.
+class cStageChara final : public cChara {
  public:
   void ScaleHitRects(int k) override;
   void RefreshHitRectsX() override;
@@ -281,7 +283,7 @@ class cStageChara : public cChara {
 };
 
 // The hero of one player.
-class cHero : public cChara {
+class cHero final : public cChara {
  public:
   cHero() { bHero = true; op = 0; hitRectCount = 3; }
   void ScaleHitRects(int k) override;

@@ -18,7 +18,9 @@ void Fire(cChara& c, int kind, cChara* other = nullptr) {
   if (g_flowBridge.fireTrigger) g_flowBridge.fireTrigger(c, kind, other);
 }
 
-int PropertyAt(cStage& s, double x, double y, int force, int& cell) {
+// Inlined into the edge tests: they ask it for every edge point of every chara
+// in every sub-step.
+[[gnu::always_inline]] inline int PropertyAt(cStage& s, double x, double y, int force, int& cell) {
   cell = s.grid.IndexOfPixel(x, y);
   if (x < 0 || y < 0) {
     cell = -1;
@@ -224,7 +226,7 @@ struct cGridView {
 // Whether asking the property of the cell at (x, y) could do more than read it:
 // a cell with conditions evaluates them (and may latch them), an index outside
 // the grid is a data fault.
-bool CellQueryActs(const cGridView& g, double x, double y) {
+[[gnu::always_inline]] inline bool CellQueryActs(const cGridView& g, double x, double y) {
   if (x < 0 || y < 0) return false;
   const int cell = (static_cast<int>(x) >> 5) + ((static_cast<int>(y) >> 5) << g.log2Pitch);
   if (cell < 0 || cell >= g.count) return true;
@@ -236,19 +238,20 @@ bool CellQueryActs(const cGridView& g, double x, double y) {
 // Without conditional cells only an index past the grid's end can act. Cell
 // indices grow with x and with y over non-negative points, so the largest of the
 // points decides: the point (maxX, maxY) of the largest coordinates.
-bool LastPointPastGrid(const cGridView& g, double maxX, double maxY) {
+[[gnu::always_inline]] inline bool LastPointPastGrid(const cGridView& g, double maxX, double maxY) {
   if (maxX < 0 || maxY < 0) return false;
   const int cell = (static_cast<int>(maxX) >> 5) + ((static_cast<int>(maxY) >> 5) << g.log2Pitch);
   return cell < 0 || cell >= g.count;
 }
 
 // The largest of the edge points top + i * step (i < k) and min(top + k * step, bottom).
-double LastEdgePoint(double top, double step, int k, double bottom) {
-  return std::max({top, top + (k - 1) * step, std::min(top + k * step, bottom)});
+[[gnu::always_inline]] inline double LastEdgePoint(double top, double step, int k, double bottom) {
+  return std::max(std::max(top, top + (k - 1) * step), std::min(top + k * step, bottom));
 }
 
-// The points of EdgeTestVertical / EdgeTestHorizontal, without the tests.
-bool VerticalEdgeActs(const cGridView& g, const cChara& c, double x) {
+// The points of EdgeTestVertical / EdgeTestHorizontal, without the tests
+// (inlined: RetestDeadlyX and RetestDeadlyY ask them for every chara stepped).
+[[gnu::always_inline]] inline bool VerticalEdgeActs(const cGridView& g, const cChara& c, double x) {
   int k = std::max(1, c.scale);
   double step = c.baseHeight - 1;
   if (!g.anyConditions) return LastPointPastGrid(g, x, LastEdgePoint(c.top, step, k, c.bottom));
@@ -259,7 +262,7 @@ bool VerticalEdgeActs(const cGridView& g, const cChara& c, double x) {
   }
   return false;
 }
-bool HorizontalEdgeActs(const cGridView& g, const cChara& c, double y) {
+[[gnu::always_inline]] inline bool HorizontalEdgeActs(const cGridView& g, const cChara& c, double y) {
   int k = std::max(1, c.scale);
   double step = c.baseWidth - 1;
   if (!g.anyConditions) return LastPointPastGrid(g, LastEdgePoint(c.left, step, k, c.right), y);

@@ -94,6 +94,22 @@ class cBoxBands {
       }
       return;
     }
+    if (b1 == b0 + 1) {
+      // Two bands (a rectangle across one band edge, the next most usual case):
+      // a merge of two ascending lists.
+      const int* a = m_entries.data() + m_start[static_cast<size_t>(b0)];
+      const int* aEnd = m_entries.data() + m_start[static_cast<size_t>(b1)];
+      const int* b = aEnd;
+      const int* bEnd = m_entries.data() + m_start[static_cast<size_t>(b1) + 1];
+      while (a < aEnd || b < bEnd) {
+        int next;
+        if (b == bEnd || (a < aEnd && *a < *b)) next = *a++;
+        else if (a == aEnd || *b < *a) next = *b++;
+        else next = (++a, *b++);  // in both bands
+        if (RectsOverlap(r, boxes[next])) found(next);
+      }
+      return;
+    }
     const int k = b1 - b0 + 1;
     if (k > kMergeBands) {
       AllOverlapping(boxes, r, found);
