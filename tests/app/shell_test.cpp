@@ -122,15 +122,20 @@ TEST_F(ShellThreadTest, SuspendHoldsAThreadAtItsNextPoll) {
       std::this_thread::sleep_for(1ms);
     }
   }));
-  std::this_thread::sleep_for(10ms);
+  // A loaded machine may start the thread late: wait (bounded) until it polls,
+  // and after the resume until it polls again, instead of for fixed times.
+  auto waitFor = [&](auto done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(1ms);
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return polls > 0; }));
   EXPECT_TRUE(t.Suspend());
   std::this_thread::sleep_for(5ms);
   const int held = polls;
   std::this_thread::sleep_for(20ms);
   EXPECT_LE(polls - held, 1);
   EXPECT_TRUE(t.Resume());
-  std::this_thread::sleep_for(20ms);
-  EXPECT_GT(polls, held + 1);
+  EXPECT_TRUE(waitFor([&] { return polls > held + 1; }));
   t.Exit();  // Exit resumes first, so a suspended thread ends too
 }
 
