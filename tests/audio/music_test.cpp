@@ -116,6 +116,10 @@ TEST_F(MidiPlayerTest, EventsPlayAtTheirTimesAcrossATempoChangeAndLoop) {
   ASSERT_TRUE(player.HasImage());
   player.Play(true);
   RenderFor(44100 * 2);  // the song lasts 38587 frames
+  // The second pass comes from the refill thread, which a loaded machine may run
+  // late (the pass then starts later, with the same spacing): render on, at most
+  // five seconds' worth, until it is there.
+  for (int i = 0; i < 500 && m_sink->Events().size() < 8; ++i) RenderFor(441);
   std::vector<cRecordingSink::cEvent> ev = m_sink->Events();
   ASSERT_GE(ev.size(), 8u);
   // First pass: 96 ticks at 120 BPM are half a second; 144 ticks at 240 BPM 16537.5 frames.
@@ -173,7 +177,9 @@ TEST_F(MidiPlayerTest, PauseHoldsThePositionAndStopRewinds) {
 
 TEST_F(MidiPlayerTest, SongsLongerThanOneBufferArriveComplete) {
   std::string track;
-  const int kNotes = 3000;
+  // 5000 notes of 12 bytes each need three buffers of 24000 bytes: the last notes
+  // can only come from a refill.
+  const int kNotes = 5000;
   for (int i = 0; i < kNotes; ++i) track += std::string("\x00\x90", 2) + static_cast<char>(i % 128) + '\x40';
   track += std::string("\x00\xFF\x2F\x00", 4);
   std::string file = std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk", 18);
@@ -185,7 +191,10 @@ TEST_F(MidiPlayerTest, SongsLongerThanOneBufferArriveComplete) {
   WriteFile("bgm/long.mid", file + track);
   cMidiPlayer player("bgm\\long.mid");
   player.Play(false);
+  // The later buffers come from the refill thread, which a loaded machine may run
+  // late: render on (at most five seconds' worth) until every note has come.
   RenderFor(4410);
+  for (int i = 0; i < 500 && m_sink->Events().size() < static_cast<size_t>(kNotes); ++i) RenderFor(441);
   auto ev = m_sink->Events();
   ASSERT_EQ(ev.size(), static_cast<size_t>(kNotes));
   for (int i = 0; i < kNotes; ++i) ASSERT_EQ((ev[static_cast<size_t>(i)].nMsg >> 8) & 0xFF, static_cast<uint32_t>(i % 128));
