@@ -92,6 +92,10 @@ class cSdlDevice : public cDisplayDevice {
     if (m_ctx && m_owner == std::this_thread::get_id()) {
       SDL_GL_MakeCurrent(m_win, nullptr);
       m_owner = std::thread::id();
+      // Making a context current gave this thread SDL's per-thread storage, which SDL frees
+      // only on threads it made itself; ours (the game thread) may end after this call.
+      // Freed here, it is made again if the thread draws or reads an error once more.
+      SDL_TLSCleanup();
     }
   }
 
