@@ -41,9 +41,13 @@ TEST_P(DemoStage, EndsTheWayItsFlowsSay) {
   const fs::path dir = fs::temp_directory_path() / ("k4_demo_stage_" + std::to_string(getpid()) + "_" + p.script);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const fs::path project = BinDir() / "demo_project";
-  ASSERT_TRUE(fs::exists(project / "data" / "stg4" / (std::string(p.stage) + ".stg4_001")))
-      << "no " << p.stage << " in " << project << " (target demo_project)";
+  const fs::path built = BinDir() / "demo_project";
+  ASSERT_TRUE(fs::exists(built / "data" / "stg4" / (std::string(p.stage) + ".stg4_001")))
+      << "no " << p.stage << " in " << built << " (target demo_project)";
+  // A copy of its own: a second player started on the same folder (the other stage of this
+  // table, run in parallel) takes the folder's single-instance lock and closes this one.
+  const fs::path project = dir / "project";
+  fs::copy(built, project, fs::copy_options::recursive);
   const fs::path log = dir / "log.jsonl";
   const std::string cmd = "cd " + Quote(dir) + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
                           Quote(BinDir() / "kestrel4") + " --headless --software --seed 1 --input " +
