@@ -8,9 +8,15 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#if K4_KEEP_GL_DRIVER
+#include <EGL/egl.h>
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +27,22 @@
 namespace k4 {
 
 namespace {
+
+// Checked build only (K4_KEEP_GL_DRIVER). EGL loads the GL driver when SDL first opens it (a
+// window made for OpenGL, a context) and unloads it again in SDL_Quit; what the driver keeps
+// for the whole process is then reported at exit as leaked from an unmapped module, which no
+// suppression can name. The software driver (the one the offscreen tests get without a GPU)
+// is opened once more at start-up and never closed, so it stays mapped to the end and
+// LeakSanitizer still sees its references.
+#if K4_KEEP_GL_DRIVER
+const bool g_bGlDriverKept = [] {
+  Dl_info egl{};
+  if (!dladdr(reinterpret_cast<void*>(&eglGetProcAddress), &egl) || !egl.dli_fname) return false;
+  std::string dir = egl.dli_fname;
+  dir.erase(dir.find_last_of('/') + 1);
+  return dlopen((dir + "dri/swrast_dri.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+}();
+#endif
 
 struct cFit {
   int x, y, w, h;
@@ -92,6 +114,10 @@ class cSdlDevice : public cDisplayDevice {
     if (m_ctx && m_owner == std::this_thread::get_id()) {
       SDL_GL_MakeCurrent(m_win, nullptr);
       m_owner = std::thread::id();
+      // Making a context current gave this thread SDL's per-thread storage, which SDL frees
+      // only on threads it made itself; ours (the game thread) may end after this call.
+      // Freed here, it is made again if the thread draws or reads an error once more.
+      SDL_TLSCleanup();
     }
   }
 

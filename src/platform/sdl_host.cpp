@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/shell.h"
 #include "base/sjis.h"
+#include "base/thread_end.h"
 #include "platform/dialog_sdl.h"
 #include "platform/single_instance.h"
 
@@ -41,6 +42,9 @@ bool PlatformStartup(bool headless) {
     return false;
   }
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  // SDL keeps per-thread storage (error text, current GL context) on any thread that calls
+  // it, and frees it only on threads it made: ours free it as they end.
+  SetThreadEndHook([] { SDL_TLSCleanup(); });
   return true;
 }
 

@@ -2,8 +2,10 @@
 // music manager's choice of decoder.
 #include <vorbis/vorbisenc.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "audio/audio_service.h"
 #include "audio/bgm.h"
@@ -105,6 +107,14 @@ class MidiPlayerTest : public AudioTest {
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
   }
+  // The end of the song reaches the player through its refill thread: waits (at most
+  // five seconds) until that thread has taken it in.
+  static int SettledState(const cMidiPlayer& player, int expected) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (player.State() != expected && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return player.State();
+  }
   static std::vector<cRecordingSink::cEvent> From(const std::vector<cRecordingSink::cEvent>& all, size_t first) {
     return std::vector<cRecordingSink::cEvent>(all.begin() + static_cast<long>(first), all.end());
   }
@@ -144,7 +154,7 @@ TEST_F(MidiPlayerTest, WithoutLoopItStopsRewoundAndStartsOverOnPlay) {
   cMidiPlayer player("bgm\\tiny.mid");
   player.Play(false);
   RenderFor(44100);
-  EXPECT_EQ(player.State(), cMidiPlayer::STOPPED);
+  EXPECT_EQ(SettledState(player, cMidiPlayer::STOPPED), cMidiPlayer::STOPPED);
   EXPECT_EQ(m_sink->Events().size(), 4u);
   RenderFor(44100);
   EXPECT_EQ(m_sink->Events().size(), 4u);  // nothing more

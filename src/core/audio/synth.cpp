@@ -41,6 +41,11 @@ class cFluidSink : public cMidiSink {
     fluid_settings_setnum(m_settings, "synth.sample-rate", rate);
     fluid_settings_setnum(m_settings, "synth.gain", 0.5);
     fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
+    // Only the samples of the instruments a channel has selected are read into memory (the
+    // whole General MIDI font is several megabytes, a tune uses a handful of instruments); a
+    // program change reads the new instrument's samples before its next note is rendered, so
+    // the output is the same as with the whole font loaded.
+    fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
     m_synth = new_fluid_synth(m_settings);
     if (!m_synth) {
       error = SJ("シンセサイザを作成できません");

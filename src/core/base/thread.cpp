@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/thread_end.h"
 
 namespace k4 {
 namespace {
@@ -14,7 +15,10 @@ thread_local std::shared_ptr<cThread::cState> t_current;
 void SleepReal1ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 std::mutex g_abandonedMutex;
 std::vector<std::shared_ptr<cThread::cState>> g_abandoned;
+std::atomic<void (*)()> g_threadEndHook{nullptr};
 }  // namespace
+
+void SetThreadEndHook(void (*hook)()) { g_threadEndHook = hook; }
 
 bool cThread::WaitForAbandoned(int timeoutMs) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -51,6 +55,7 @@ bool cThread::Start(Procedure procedure, void* argument) {
     state->thread = std::thread([state, procedure = std::move(procedure), argument]() {
       t_current = state;
       procedure(argument);
+      if (void (*hook)() = g_threadEndHook.load()) hook();
       state->bEnded = true;
       t_current.reset();
     });

@@ -21,10 +21,37 @@ struct PALETTEENTRY {
 constexpr uint8_t PC_RESERVED = 1;
 constexpr uint8_t PC_EXPLICIT = 2;
 
-// Pixels of one surface in CPU memory: 1, 2 or 4 bytes per pixel.
+// Memory of pixel buffers. A fresh block reads as zero bytes without having been written
+// (large blocks are pages mapped from the system, which take no memory until touched), and
+// making an element writes nothing: a new surface is written once, by its first fill, and one
+// whose fill is zero costs address space only until it is drawn.
+void* PixelMemAllocate(size_t bytes);
+void PixelMemFree(void* p, size_t bytes) noexcept;
+template <class T>
+struct cPixelAllocator {
+  using value_type = T;
+  cPixelAllocator() = default;
+  template <class U>
+  cPixelAllocator(const cPixelAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(PixelMemAllocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { PixelMemFree(p, n * sizeof(T)); }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;  // left as allocated (zero in a fresh block)
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+  }
+  template <class U>
+  bool operator==(const cPixelAllocator<U>&) const noexcept { return true; }
+};
+
+// Pixels of one surface in CPU memory: 1, 2 or 4 bytes per pixel. Alloc gives a buffer of
+// zero bytes.
 struct cPixelBuf {
   int w = 0, h = 0, bytes = 0, pitch = 0;  // pitch in bytes
-  std::vector<uint8_t> data;
+  std::vector<uint8_t, cPixelAllocator<uint8_t>> data;
   void Alloc(int width, int height, int bytesPerPixel);
   uint8_t* Row(int y) { return data.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
   const uint8_t* Row(int y) const { return data.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }

@@ -1,9 +1,20 @@
 // Surface store, the two back ends' set-up, presentation and restore.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
+
+// Pages of its own for a large pixel buffer where the system has them; the checked build
+// (address sanitizer) keeps every buffer on its heap, which watches the buffer's edges.
+#if (defined(__unix__) || defined(__APPLE__)) && !defined(__SANITIZE_ADDRESS__)
+#include <sys/mman.h>
+#define K4_PIXEL_PAGES 1
+#else
+#define K4_PIXEL_PAGES 0
+#endif
 
 #include "base/clock.h"
 #include "base/config.h"
@@ -36,12 +47,46 @@ int NextPow2(int v) {
 
 // ---------------------------------------------------------------- pixel buffers
 
+namespace {
+// From this size on a pixel buffer gets pages of its own from the system (zero, and not
+// resident until written); smaller ones come zeroed from the heap.
+constexpr size_t kPixelPagesFrom = 64 * 1024;
+}  // namespace
+
+void* PixelMemAllocate(size_t bytes) {
+#if K4_PIXEL_PAGES
+  if (bytes >= kPixelPagesFrom) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
+  }
+#endif
+  void* p = std::calloc(bytes ? bytes : 1, 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void PixelMemFree(void* p, size_t bytes) noexcept {
+  if (!p) return;
+#if K4_PIXEL_PAGES
+  if (bytes >= kPixelPagesFrom) {
+    munmap(p, bytes);
+    return;
+  }
+#else
+  (void)bytes;
+#endif
+  std::free(p);
+}
+
 void cPixelBuf::Alloc(int width, int height, int bytesPerPixel) {
   w = std::max(width, 0);
   h = std::max(height, 0);
   bytes = bytesPerPixel;
   pitch = w * bytes;
-  data.assign(static_cast<size_t>(pitch) * static_cast<size_t>(h), 0);
+  // A fresh block rather than the old one cleared: its bytes are zero without a write.
+  decltype(data)().swap(data);
+  data.resize(static_cast<size_t>(pitch) * static_cast<size_t>(h));
 }
 
 uint32_t cPixelBuf::Get(int x, int y) const {
@@ -423,7 +468,8 @@ bool DDCreateSurface(DDSURFACEDATA* lpSD, int nWidth, int nHeight, int bColorKey
     lpSD->nHeight = lpSD->nSurfaceHeight = nHeight;
     lpSD->dwMemoryType = dwMemTypeDD ? 1 : 0;
     lpSD->lpMirrorSrc = lpMirrorSrc ? lpMirrorSrc : lpSD->lpMirrorSrc;
-    SoftFill(d, 0, 0, nWidth, nHeight, PalNumToRGB(0));
+    // The buffer is zero already: only another colour is written (pages never drawn stay unused).
+    if (const uint32_t fill = PalNumToRGB(0); fill != 0) SoftFill(d, 0, 0, nWidth, nHeight, fill);
     return true;
   }
   if (!bRestoring) {
