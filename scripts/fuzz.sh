@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DK4_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz
 mode="${1:-smoke}"
+# Undefined behaviour is a finding like a crash: it stops the run (and fails the smoke
+# pass) instead of being printed and passed over.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 shopt -s nullglob
 if [ "$mode" = smoke ]; then
   targets=(build-fuzz/fuzz/fuzz_*)

@@ -2,6 +2,7 @@
 // file and the world map file.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "base/sjis.h"
@@ -336,6 +337,30 @@ TEST(WorldMap, ClampsAfterReadingAndVersion208HasNoMinimumScore) {
   EXPECT_EQ(m.vPoints[0].nX, 1);
   EXPECT_EQ(m.vPoints[0].vVariants[0].nMinTotalScore, 0);
   EXPECT_EQ(m.vPoints[0].vVariants[0].szTitle, Utf8ToSjis("ステージ"));
+}
+
+// The start cell after reading, for sizes a damaged file may hold (the extremes
+// of the integer too: no overflow on the way).
+TEST(WorldMap, StartCellStaysInsideTheMapForAnySize) {
+  struct Case {
+    int width, height, startX, startY, wantX, wantY;
+  };
+  const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  const Case cases[] = {
+      {10, 8, 3, 4, 3, 4},   {10, 8, 12, 9, 9, 7}, {10, 8, -5, -1, 0, 0}, {0, 0, 3, 3, 0, 0},
+      {-4, -4, 2, 2, 0, 0},  {lo, lo, 5, lo, 0, 0}, {lo, lo, hi, hi, 0, 0}, {hi, hi, hi, lo, hi - 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " from " << c.startX << ", " << c.startY);
+    cWorldMap m;
+    m.nWidth = c.width;
+    m.nHeight = c.height;
+    m.nStartX = c.startX;
+    m.nStartY = c.startY;
+    m.ClampAfterRead();
+    EXPECT_EQ(m.nStartX, c.wantX);
+    EXPECT_EQ(m.nStartY, c.wantY);
+  }
 }
 
 TEST(WorldMap, DefaultMapAndDamagedCellTables) {

@@ -52,9 +52,11 @@ void cWorldMap::Read(cRecordFile& file) {
 }
 
 void cWorldMap::ClampAfterRead() {
-  if (nStartX > nWidth - 1) nStartX = nWidth - 1;
-  if (nStartY > nHeight - 1) nStartY = nHeight - 1;
-  // A map of no cells has no cell to start on either.
+  // The start is kept inside the map; a map of no cells (or a damaged size) has
+  // no cell to start on either, and gets 0. (No "size - 1" of a size that may be
+  // the smallest integer.)
+  if (nStartX >= nWidth) nStartX = nWidth > 0 ? nWidth - 1 : 0;
+  if (nStartY >= nHeight) nStartY = nHeight > 0 ? nHeight - 1 : 0;
   if (nStartX < 0) nStartX = 0;
   if (nStartY < 0) nStartY = 0;
   auto& pts = vPoints.raw();
