@@ -3,7 +3,6 @@
 // and read back like any other (they came out black when the game thread kept
 // the drawing context through the wait).
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "png_read.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using k4test::ReadPng;
 
 // Absolute: the player runs from a folder of its own.
 std::string BinDir() {
@@ -24,19 +26,6 @@ std::string BinDir() {
 std::string SourceDir() {
   const char* src = std::getenv("K4_SOURCE_DIR");
   return src ? src : K4_TEST_SOURCE_DIR;
-}
-
-bool ReadPng(const fs::path& p, std::vector<uint32_t>* px, int* w, int* h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, p.c_str())) return false;
-  img.format = PNG_FORMAT_BGRA;
-  px->assign(PNG_IMAGE_SIZE(img) / 4, 0);
-  if (!png_image_finish_read(&img, nullptr, px->data(), 0, nullptr)) return false;
-  *w = static_cast<int>(img.width);
-  *h = static_cast<int>(img.height);
-  for (auto& v : *px) v &= 0xFFFFFF;
-  return true;
 }
 
 TEST(HaltScreenshot, FramesOfAHaltingMessageAreTheSameOnBothBackEnds) {

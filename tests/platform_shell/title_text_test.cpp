@@ -2,7 +2,6 @@
 // the Windows face "ＭＳ ゴシック" and a text menu shows readable Japanese text
 // in a headless screenshot.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "png_read.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using k4test::ReadPng;
 
 std::string BinDir() {
   const char* bin = std::getenv("K4_BIN_DIR");
@@ -30,19 +32,6 @@ std::string Slurp(const fs::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-bool ReadPng(const fs::path& p, std::vector<uint32_t>* px, int* w, int* h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, p.c_str())) return false;
-  img.format = PNG_FORMAT_BGRA;
-  px->assign(PNG_IMAGE_SIZE(img) / 4, 0);
-  if (!png_image_finish_read(&img, nullptr, px->data(), 0, nullptr)) return false;
-  *w = static_cast<int>(img.width);
-  *h = static_cast<int>(img.height);
-  for (auto& v : *px) v &= 0xFFFFFF;
-  return true;
 }
 
 TEST(TitleScreenshot, WindowsFaceNameDrawsReadableJapaneseMenuText) {
