@@ -124,7 +124,7 @@ void BM_StageOverlays(benchmark::State& state) {
       k4::HudAdvanceTime(st, false);
       k4::HudDrawTime(st);
       k4::HudDrawPhase(st);
-      benchmark::DoNotOptimize(back->lpDDS->buf.data.data());
+      benchmark::DoNotOptimize(back->lpDDS->buf.Data());
     }
   }
   k4::ReleaseGameFonts();

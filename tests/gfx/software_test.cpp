@@ -1,6 +1,9 @@
 // The software back end at 8, 16 and 32 bits per pixel: exact pixels after each operation.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "gfx/dd.h"
 #include "gfx_fixture.h"
 
@@ -127,6 +130,54 @@ TEST_P(Software, FillsByPaletteNumberAreClipped) {
   DDClear(&s, 200);
   EXPECT_EQ(Pal(bpp(), 200), DDGetPixelRGB(&s, 7, 7));
   DDReleaseSurface(&s);
+}
+
+// A new surface holds palette number 0 as it was when the surface was made, written only when
+// its pixels are first reached, by whatever reaches them first.
+TEST_P(Software, NewSurfaceHoldsItsCreationColourWhereverItIsFirstReached) {
+  if (bpp() == 8) GTEST_SKIP() << "an 8-bit surface holds index 0: zero bytes from the start";
+  const PALETTEENTRY saved = g_aPalette[0];
+  g_aPalette[0] = {0x12, 0x34, 0x16, 0};
+  DDBltColor(back, 100, 100, 1, 1, 0);
+  const uint32_t made = DDGetPixelRGB(back, 100, 100);
+  struct Case {
+    const char* how;
+    // Reaches the surface first, then answers the colour of pixel (60, 40).
+    std::function<uint32_t(DDSURFACEDATA*, DDSURFACEDATA*)> reach;
+  };
+  const Case cases[] = {
+      {"read", [](DDSURFACEDATA* s, DDSURFACEDATA*) { return DDGetPixelRGB(s, 60, 40); }},
+      {"copied", [](DDSURFACEDATA* s, DDSURFACEDATA* b) {
+         DDBltFast(b, 0, 0, 64, 64, s, 0, 0, 0);
+         return DDGetPixelRGB(b, 60, 40);
+       }},
+      {"part filled", [](DDSURFACEDATA* s, DDSURFACEDATA* b) {
+         DDBltColor(s, 0, 0, 8, 8, 9);  // kept, and the rest keeps the creation colour
+         DDBltColor(b, 101, 100, 1, 1, 9);
+         return DDGetPixelRGB(s, 7, 7) == DDGetPixelRGB(b, 101, 100) ? DDGetPixelRGB(s, 60, 40) : 1u;
+       }},
+      {"locked", [](DDSURFACEDATA* s, DDSURFACEDATA*) {
+         void* bits = nullptr;
+         int pitch = 0;
+         if (!DDLock(s, &bits, &pitch)) return 0u;
+         const bool same = std::memcmp(static_cast<uint8_t*>(bits), static_cast<uint8_t*>(bits) + 40 * pitch,
+                                       static_cast<size_t>(pitch)) == 0;
+         DDUnlock(s);
+         return same ? DDGetPixelRGB(s, 60, 40) : 1u;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    DDSURFACEDATA s;
+    g_aPalette[0] = {0x12, 0x34, 0x16, 0};
+    ASSERT_TRUE(DDCreateSurface(&s, 128, 128, 0, 0, 0));
+    EXPECT_TRUE(s.lpDDS->buf.FillPending());
+    g_aPalette[0] = {0x1F, 0x1F, 0x1F, 0};  // later palette changes do not reach the new surface
+    EXPECT_EQ(made, c.reach(&s, back));
+    EXPECT_FALSE(s.lpDDS->buf.FillPending());
+    DDReleaseSurface(&s);
+  }
+  g_aPalette[0] = saved;
 }
 
 TEST_P(Software, MirroredLoadFlipsEachCellInPlace) {

@@ -48,15 +48,37 @@ struct cPixelAllocator {
 };
 
 // Pixels of one surface in CPU memory: 1, 2 or 4 bytes per pixel. Alloc gives a buffer of
-// zero bytes.
+// zero bytes; AllocFilled one whose every pixel reads as a value, written when its bytes are
+// first reached (through Data, Row, Get or Set): a surface that is never drawn, read or locked
+// keeps only address space.
 struct cPixelBuf {
   int w = 0, h = 0, bytes = 0, pitch = 0;  // pitch in bytes
-  std::vector<uint8_t, cPixelAllocator<uint8_t>> data;
   void Alloc(int width, int height, int bytesPerPixel);
-  uint8_t* Row(int y) { return data.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
-  const uint8_t* Row(int y) const { return data.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+  void AllocFilled(int width, int height, int bytesPerPixel, uint32_t value);
+  uint8_t* Data() {
+    Realize();
+    return m_data.data();
+  }
+  const uint8_t* Data() const {
+    Realize();
+    return m_data.data();
+  }
+  size_t Size() const { return m_data.size(); }
+  bool FillPending() const { return m_bFillPending; }
+  uint8_t* Row(int y) { return Data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+  const uint8_t* Row(int y) const { return Data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
   uint32_t Get(int x, int y) const;
   void Set(int x, int y, uint32_t v);
+
+ private:
+  void Realize() const {
+    if (m_bFillPending) WriteFill();
+  }
+  void WriteFill() const;
+  // The bytes stay what the surface holds for its user; only the pending fill is written late.
+  mutable std::vector<uint8_t, cPixelAllocator<uint8_t>> m_data;
+  mutable bool m_bFillPending = false;
+  uint32_t m_dwFill = 0;
 };
 
 // Software back end's surface.

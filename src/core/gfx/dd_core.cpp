@@ -84,9 +84,33 @@ void cPixelBuf::Alloc(int width, int height, int bytesPerPixel) {
   h = std::max(height, 0);
   bytes = bytesPerPixel;
   pitch = w * bytes;
+  m_bFillPending = false;
   // A fresh block rather than the old one cleared: its bytes are zero without a write.
-  decltype(data)().swap(data);
-  data.resize(static_cast<size_t>(pitch) * static_cast<size_t>(h));
+  decltype(m_data)().swap(m_data);
+  m_data.resize(static_cast<size_t>(pitch) * static_cast<size_t>(h));
+}
+
+void cPixelBuf::AllocFilled(int width, int height, int bytesPerPixel, uint32_t value) {
+  Alloc(width, height, bytesPerPixel);
+  m_dwFill = value;
+  m_bFillPending = value != 0 && !m_data.empty();  // zero is there already
+}
+
+void cPixelBuf::WriteFill() const {
+  m_bFillPending = false;
+  uint8_t* p = m_data.data();
+  const size_t n = m_data.size() / static_cast<size_t>(bytes);
+  switch (bytes) {
+    case 1: std::memset(p, static_cast<int>(m_dwFill & 255), n); break;
+    case 2: {
+      const uint16_t v = static_cast<uint16_t>(m_dwFill);
+      for (size_t i = 0; i < n; ++i) std::memcpy(p + i * 2, &v, 2);
+      break;
+    }
+    default:
+      for (size_t i = 0; i < n; ++i) std::memcpy(p + i * 4, &m_dwFill, 4);
+      break;
+  }
 }
 
 uint32_t cPixelBuf::Get(int x, int y) const {
@@ -458,7 +482,8 @@ bool DDCreateSurface(DDSURFACEDATA* lpSD, int nWidth, int nHeight, int bColorKey
     if (!bRestoring) DDReleaseSurface(lpSD);
     if (!lpSD->lpDDS) lpSD->lpDDS = new DDSURFACE;
     DDSURFACE* d = lpSD->lpDDS;
-    d->buf.Alloc(nWidth, nHeight, g_dd.info.nBytes);
+    // Filled with palette colour 0 when its pixels are first reached (pages never drawn stay unused).
+    d->buf.AllocFilled(nWidth, nHeight, g_dd.info.nBytes, PalNumToRGB(0));
     d->bColorKey = bColorKey != 0;
     d->dwColorKey = g_dd.trans.dwNative;
     d->bReportsLost = false;
@@ -468,8 +493,6 @@ bool DDCreateSurface(DDSURFACEDATA* lpSD, int nWidth, int nHeight, int bColorKey
     lpSD->nHeight = lpSD->nSurfaceHeight = nHeight;
     lpSD->dwMemoryType = dwMemTypeDD ? 1 : 0;
     lpSD->lpMirrorSrc = lpMirrorSrc ? lpMirrorSrc : lpSD->lpMirrorSrc;
-    // The buffer is zero already: only another colour is written (pages never drawn stay unused).
-    if (const uint32_t fill = PalNumToRGB(0); fill != 0) SoftFill(d, 0, 0, nWidth, nHeight, fill);
     return true;
   }
   if (!bRestoring) {
@@ -849,7 +872,7 @@ void DDTestLoseSurfaces() {
   auto lose = [](DDSURFACEDATA* s) {
     if (s && s->lpDDS && s->dwMemoryType == 0) {
       s->lpDDS->bReportsLost = true;
-      std::fill(s->lpDDS->buf.data.begin(), s->lpDDS->buf.data.end(), 0xCD);
+      std::memset(s->lpDDS->buf.Data(), 0xCD, s->lpDDS->buf.Size());
     }
   };
   lose(&g_dd.sdBack);
@@ -894,7 +917,7 @@ bool DDLock(DDSURFACEDATA* lpSD, void** ppBits, int* pPitch) {
   }
   if (!lpSD || !lpSD->lpDDS) return false;
   lpSD->lpDDS->bLocked = true;
-  *ppBits = lpSD->lpDDS->buf.data.data();
+  *ppBits = lpSD->lpDDS->buf.Data();
   *pPitch = lpSD->lpDDS->buf.pitch;
   return true;
 }
@@ -918,9 +941,9 @@ void DDGetVideoMemory(uint32_t* pFreeMB, uint32_t* pTotalMB) {
   uint64_t used = 0;
   for (int i = 0; i < g_dd.nCount && g_dd.lpSurfaces; ++i) {
     const DDSURFACEDATA& s = g_dd.lpSurfaces[i];
-    if (s.lpDDS && s.dwMemoryType == 0) used += s.lpDDS->buf.data.size();
+    if (s.lpDDS && s.dwMemoryType == 0) used += s.lpDDS->buf.Size();
   }
-  if (g_dd.sdBack.lpDDS) used += g_dd.sdBack.lpDDS->buf.data.size();
+  if (g_dd.sdBack.lpDDS) used += g_dd.sdBack.lpDDS->buf.Size();
   *pTotalMB = static_cast<uint32_t>(total / 1048576ull);
   *pFreeMB = static_cast<uint32_t>((used > total ? 0 : total - used) / 1048576ull);
 }

@@ -133,7 +133,7 @@ bool DDRotate(DDSURFACEDATA* dst, int cx, int cy, int w, int h, int px, int py, 
   const int ixLo = std::max(0, -sx), ixHi = std::min(w, s.w - sx);
   const int iyLo = std::max(0, -sy), iyHi = std::min(h, s.h - sy);
   const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
-                    s.pitch % 4 == 0 && s.buf != d.buf && s.buf->data.size() / 4 < (1u << 31);
+                    s.pitch % 4 == 0 && s.buf != d.buf && s.buf->Size() / 4 < (1u << 31);
   const uint32_t key = g_dd.trans.dwNative;
   const int dxFirst = std::max(minX - 2, -cx), dxEnd = std::min(maxX + 2, d.w - cx);
   if (fast && ixHi > ixLo && iyHi > iyLo && dxEnd > dxFirst) {

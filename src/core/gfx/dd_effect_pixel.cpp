@@ -196,7 +196,7 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   // The source's pixels are numbered by a 32-bit index in the 32-bit software
   // path; a run is read whole before it is written, so not into its own source.
   const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
-                    s.pitch % 4 == 0 && s.buf->data.size() / 4 < (1u << 31) && s.buf != d.buf;
+                    s.pitch % 4 == 0 && s.buf->Size() / 4 < (1u << 31) && s.buf != d.buf;
   const uint32_t key = g_dd.trans.dwNative;
 
   auto drawRow = [&](int j) {

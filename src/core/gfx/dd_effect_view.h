@@ -41,7 +41,7 @@ struct cPixView {
     return Get(x, y);
   }
   void Bind() {
-    base = buf->data.data();
+    base = buf->Data();
     pitch = static_cast<size_t>(buf->pitch);
     bytes = buf->bytes;
   }
