@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, every Debian package the build, the tests and the game need.
+# Installs, with apt-get, every Debian package the build, the tests, the game and the
+# measuring scripts (bench/*.sh, scripts/soak.sh: bc, time) need.
 # Does nothing when all of them are present already.
 set -euo pipefail
 packages=(
@@ -10,6 +11,7 @@ packages=(
   libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-misaki
   libpng-dev nlohmann-json3-dev
+  bc time
 )
 missing=()
 for p in "${packages[@]}"; do
