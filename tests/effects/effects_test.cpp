@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gfx/dd.h"
 #include "gfx/dd_effect.h"
@@ -81,6 +83,36 @@ TEST_P(Effects, LensOfDepthZeroShowsTheCentreExceptOnTheRim) {
   DDSURFACEDATA* dst2 = Make(21, 21, [](int, int) { return Rgb(0, 0, 1); });
   EXPECT_FALSE(DDLens(dst2, 10, 10, 0, 5, src, 10, 10, 0, 0));
   EXPECT_EQ(Rgb(0, 0, 1), Px(dst2, 10, 10));
+}
+
+// The lens's map rows are made mostly in floats, falling back to doubles where
+// a float might round to another whole number. Every row of lenses small and
+// large, deep and flat (depth 0, depth just below G), with exact halves among
+// their quotients, against the rows made in doubles throughout.
+TEST(LensMap, RowsInFloatsEqualTheRowsInDoubles) {
+  std::vector<std::pair<int, int>> all = {{565, 300}, {565, 301}, {640, 0},     {700, 699},
+                                          {1000, 1},  {2500, 1200}, {4095, 3}};
+  for (int radius = 0; radius <= 48; ++radius)
+    for (int depth = 0; depth <= 60; ++depth) all.emplace_back(radius, depth);
+  std::vector<int32_t> quick, plain;
+  for (const auto& [radius, depth] : all) {
+    const int G = static_cast<int>(std::sqrt(static_cast<double>(radius) * radius + static_cast<double>(depth) * depth));
+    if (depth >= G) continue;
+    for (int b = 0; b <= radius; ++b) {
+      int chord = 0;
+      while ((chord + 1) * (chord + 1) + b * b <= radius * radius) ++chord;
+      const int end = chord + 1, n = end + 1;
+      quick.assign(4 * static_cast<size_t>(n), 7);
+      plain.assign(4 * static_cast<size_t>(n), 7);
+      LensRowOffsets(b, G, depth, end, quick.data(), quick.data() + n, quick.data() + 2 * n, quick.data() + 3 * n,
+                     false);
+      LensRowOffsets(b, G, depth, end, plain.data(), plain.data() + n, plain.data() + 2 * n, plain.data() + 3 * n,
+                     true);
+      for (int k = 0; k < 4 * n; ++k)
+        ASSERT_EQ(plain[static_cast<size_t>(k)], quick[static_cast<size_t>(k)])
+            << "radius " << radius << " depth " << depth << " row " << b << " column " << k % n << " part " << k / n;
+    }
+  }
 }
 
 TEST_P(Effects, ColourLevelHalvesTowardBlackAndLevelFiveDiffersByBackEnd) {

@@ -81,15 +81,14 @@ namespace {
 // One row of the lens's displacement map. A source offset depends on the
 // destination offset (i, j) only through a = |i|, b = |j| and their signs, so
 // the row for b serves the destination rows −b and +b: for every a inside the
-// disc's chord, the offset for +a and −a along x and for +b and −b along y.
-// The values are those of the formula in doubles, computed the same way, so
-// the picture is the one of computing each pixel on its own.
+// disc's chord, the offset for +a and −a along x and for +b and −b along y
+// (LensRowOffsets).
 struct cLensRow {
   int end = 0;                                  // columns 0 … end − 1 are inside the disc
   unsigned stamp = 0;                           // the map it belongs to
   std::vector<int32_t> uPos, uNeg, vPos, vNeg;  // [a]
 
-  void Build(int b, long long R2, double G2, double D, int G, int maxA) {
+  void Build(int b, long long R2, int G, int depth, int maxA) {
     const long long left = R2 - static_cast<long long>(b) * b;
     end = 0;
     if (left < 0) return;
@@ -105,49 +104,118 @@ struct cLensRow {
       vPos.resize(n);
       vNeg.resize(n);
     }
-    // (−x)·D/z is exactly −(x·D/z): one quotient serves both signs.
-    const double bb = static_cast<double>(b) * b, bD = b * D;
-    int32_t* up = uPos.data();
-    int32_t* un = uNeg.data();
-    int32_t* vp = vPos.data();
-    int32_t* vn = vNeg.data();
-    int a = 0;
-#if defined(__SSE2__)
-    // Two columns at a time: the same operations on each value as below.
-    const __m128d g2 = _mm_set1_pd(G2), vbb = _mm_set1_pd(bb), vD = _mm_set1_pd(D), vbD = _mm_set1_pd(bD);
-    const __m128d half = _mm_set1_pd(0.5);
-    for (; a + 1 < end; a += 2) {
-      const __m128d va = _mm_set_pd(a + 1, a);
-      const __m128d z = _mm_sqrt_pd(_mm_sub_pd(g2, _mm_add_pd(_mm_mul_pd(va, va), vbb)));
-      const __m128d tu = _mm_div_pd(_mm_mul_pd(va, vD), z), tv = _mm_div_pd(vbD, z);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(up + a), _mm_cvttpd_epi32(_mm_add_pd(tu, half)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(un + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tu)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(vp + a), _mm_cvttpd_epi32(_mm_add_pd(tv, half)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(vn + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tv)));
-    }
-#endif
-    for (; a < end; ++a) {
-      const double z = std::sqrt(G2 - (static_cast<double>(a) * a + bb));
-      const double tu = a * D / z, tv = bD / z;
-      up[a] = static_cast<int32_t>(tu + 0.5);
-      un[a] = static_cast<int32_t>(-tu + 0.5);
-      vp[a] = static_cast<int32_t>(tv + 0.5);
-      vn[a] = static_cast<int32_t>(-tv + 0.5);
-    }
-    // Where z is 0 (a² + b² = G², at most one column) the offset is the position itself.
-    const long long rest = static_cast<long long>(G) * G - static_cast<long long>(b) * b;
-    if (rest < 0) return;
-    long long f = static_cast<long long>(std::sqrt(static_cast<double>(rest)));
-    while (f * f > rest) --f;
-    while ((f + 1) * (f + 1) <= rest) ++f;
-    if (f * f == rest && f < end) {
-      up[f] = static_cast<int32_t>(f);
-      un[f] = -static_cast<int32_t>(f);
-      vp[f] = b;
-      vn[f] = -b;
-    }
+    LensRowOffsets(b, G, depth, end, uPos.data(), uNeg.data(), vPos.data(), vNeg.data(), false);
   }
 };
+
+// Entries from..end − 1 of a lens row in doubles. (−x)·D/z is exactly
+// −(x·D/z): one quotient serves both signs.
+void LensRowPlain(int b, double G2, double D, int from, int end, int32_t* up, int32_t* un, int32_t* vp,
+                  int32_t* vn) {
+  const double bb = static_cast<double>(b) * b, bD = b * D;
+  int a = from;
+#if defined(__SSE2__)
+  // Two columns at a time: the same operations on each value as below.
+  const __m128d g2 = _mm_set1_pd(G2), vbb = _mm_set1_pd(bb), vD = _mm_set1_pd(D), vbD = _mm_set1_pd(bD);
+  const __m128d half = _mm_set1_pd(0.5);
+  for (; a + 1 < end; a += 2) {
+    const __m128d va = _mm_set_pd(a + 1, a);
+    const __m128d z = _mm_sqrt_pd(_mm_sub_pd(g2, _mm_add_pd(_mm_mul_pd(va, va), vbb)));
+    const __m128d tu = _mm_div_pd(_mm_mul_pd(va, vD), z), tv = _mm_div_pd(vbD, z);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(up + a), _mm_cvttpd_epi32(_mm_add_pd(tu, half)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(un + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tu)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(vp + a), _mm_cvttpd_epi32(_mm_add_pd(tv, half)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(vn + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tv)));
+  }
+#endif
+  for (; a < end; ++a) {
+    const double z = std::sqrt(G2 - (static_cast<double>(a) * a + bb));
+    const double tu = a * D / z, tv = bD / z;
+    up[a] = static_cast<int32_t>(tu + 0.5);
+    un[a] = static_cast<int32_t>(-tu + 0.5);
+    vp[a] = static_cast<int32_t>(tv + 0.5);
+    vn[a] = static_cast<int32_t>(-tv + 0.5);
+  }
+}
+
+#if defined(__SSE2__)
+// Single precision, four columns at a time, for G ≤ 4096: then G², a², b², aD
+// and bD are whole numbers below 2²⁴, exact in floats, and the quotient t =
+// a·(D / √(G² − a² − b²)) is within 3.1·2⁻²⁴·t of the one in doubles (three
+// roundings against two much finer ones). An offset is rounded from t as
+// ⌊t + ½⌋ on the positive side and −max(⌊t + ½⌋ − 1, 0) on the negative one;
+// both are taken from the float when the interval t ± (2⁻²⁰·t + 2⁻²⁰),
+// rounded outwards by the two additions, holds no half-integer, so that the
+// double quotient and its own sums with ½ fall on the same side of every
+// boundary. The few others (and t not finite, or past 2³⁰) are made in doubles.
+struct cLensQuick {
+  // The rounded offset n of each lane, and all ones where it is not sure.
+  static __m128i Round(__m128 t, __m128i& n) {
+    const __m128 e = _mm_add_ps(_mm_mul_ps(t, _mm_set1_ps(0x1p-20f)), _mm_set1_ps(0x1p-20f));
+    const __m128 half = _mm_set1_ps(0.5f), hi = _mm_add_ps(t, e);
+    n = _mm_cvttps_epi32(_mm_add_ps(_mm_sub_ps(t, e), half));
+    const __m128i nHi = _mm_cvttps_epi32(_mm_add_ps(hi, half));
+    const __m128 small = _mm_cmplt_ps(hi, _mm_set1_ps(0x1p30f));  // false for NaN and infinity
+    return _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi32(n, nHi), _mm_set1_epi32(-1)),
+                        _mm_xor_si128(_mm_castps_si128(small), _mm_set1_epi32(-1)));
+  }
+  // −max(n − 1, 0), the offset on the negative side.
+  static __m128i Negative(__m128i n) {
+    return _mm_add_epi32(_mm_sub_epi32(_mm_set1_epi32(1), n), _mm_cmpeq_epi32(n, _mm_setzero_si128()));
+  }
+};
+
+void LensRowQuick(int b, int G, int depth, int end, int32_t* up, int32_t* un, int32_t* vp, int32_t* vn) {
+  const double G2 = static_cast<double>(G) * G, D = depth;
+  const __m128 zb = _mm_set1_ps(static_cast<float>(G * G - b * b)), vD = _mm_set1_ps(static_cast<float>(depth));
+  const __m128 vb = _mm_set1_ps(static_cast<float>(b)), four = _mm_set1_ps(4.0f);
+  __m128 va = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+  int a = 0;
+  for (; a + 4 <= end; a += 4, va = _mm_add_ps(va, four)) {
+    const __m128 q = _mm_div_ps(vD, _mm_sqrt_ps(_mm_sub_ps(zb, _mm_mul_ps(va, va))));
+    __m128i nu, nv;
+    const __m128i unsure = _mm_or_si128(cLensQuick::Round(_mm_mul_ps(va, q), nu), cLensQuick::Round(_mm_mul_ps(vb, q), nv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(up + a), nu);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(un + a), cLensQuick::Negative(nu));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vp + a), nv);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vn + a), cLensQuick::Negative(nv));
+    const int redo = _mm_movemask_ps(_mm_castsi128_ps(unsure));
+    if (redo != 0) {
+      for (int k = 0; k < 4; ++k)
+        if ((redo >> k) & 1) LensRowPlain(b, G2, D, a + k, a + k + 1, up, un, vp, vn);
+    }
+  }
+  LensRowPlain(b, G2, D, a, end, up, un, vp, vn);
+}
+#endif
+
+}  // namespace
+
+void LensRowOffsets(int b, int G, int depth, int end, int32_t* up, int32_t* un, int32_t* vp, int32_t* vn,
+                    bool plain) {
+  const double G2 = static_cast<double>(G) * G, D = depth;
+#if defined(__SSE2__)
+  if (!plain && G <= 4096) LensRowQuick(b, G, depth, end, up, un, vp, vn);
+  else LensRowPlain(b, G2, D, 0, end, up, un, vp, vn);
+#else
+  (void)plain;
+  LensRowPlain(b, G2, D, 0, end, up, un, vp, vn);
+#endif
+  // Where z is 0 (a² + b² = G², at most one column) the offset is the position itself.
+  const long long rest = static_cast<long long>(G) * G - static_cast<long long>(b) * b;
+  if (rest < 0) return;
+  long long f = static_cast<long long>(std::sqrt(static_cast<double>(rest)));
+  while (f * f > rest) --f;
+  while ((f + 1) * (f + 1) <= rest) ++f;
+  if (f * f == rest && f < end) {
+    up[f] = static_cast<int32_t>(f);
+    un[f] = -static_cast<int32_t>(f);
+    vp[f] = b;
+    vn[f] = -b;
+  }
+}
+
+namespace {
 
 }  // namespace
 
@@ -169,7 +237,6 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   }
   const int maxA = std::max(std::abs(i0), std::abs(i1));
   const long long R2 = static_cast<long long>(radius) * radius;
-  const double G2 = static_cast<double>(G) * G, D = depth;
   // The rows made last are kept: a lens that holds its radius and depth over
   // frames reuses them.
   static thread_local std::vector<cLensRow> rows;
@@ -186,7 +253,7 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   auto row = [&](int b) -> const cLensRow& {
     cLensRow& r = rows[static_cast<size_t>(b)];
     if (r.stamp != stamp) {
-      r.Build(b, R2, G2, D, G, maxA);
+      r.Build(b, R2, G, depth, maxA);
       r.stamp = stamp;
     }
     return r;
