@@ -28,6 +28,12 @@ uint32_t Noise(int x, int y) {
   return v % 7 == 0 ? Rgb(255, 0, 255) : (v >> 4) & 0xFFFFFFu;
 }
 
+// Turns the 256-bit vector forms back on when a test that compares them with
+// the narrower ones ends, however it ends.
+struct cWideVectors {
+  ~cWideVectors() { SetEffectWideVectors(true); }
+};
+
 class Effects : public k4test::cGfxTest, public ::testing::WithParamInterface<bool> {
  protected:
   void Begin() {
@@ -90,27 +96,32 @@ TEST_P(Effects, LensOfDepthZeroShowsTheCentreExceptOnTheRim) {
 // large, deep and flat (depth 0, depth just below G), with exact halves among
 // their quotients, against the rows made in doubles throughout.
 TEST(LensMap, RowsInFloatsEqualTheRowsInDoubles) {
-  std::vector<std::pair<int, int>> all = {{565, 300}, {565, 301}, {640, 0},     {700, 699},
-                                          {1000, 1},  {2500, 1200}, {4095, 3}};
+  std::vector<std::pair<int, int>> all = {{565, 300}, {565, 301}, {640, 0}, {700, 699}, {1000, 1}, {2500, 1200}, {4095, 3}};
   for (int radius = 0; radius <= 48; ++radius)
     for (int depth = 0; depth <= 60; ++depth) all.emplace_back(radius, depth);
   std::vector<int32_t> quick, plain;
-  for (const auto& [radius, depth] : all) {
-    const int G = static_cast<int>(std::sqrt(static_cast<double>(radius) * radius + static_cast<double>(depth) * depth));
-    if (depth >= G) continue;
-    for (int b = 0; b <= radius; ++b) {
-      int chord = 0;
-      while ((chord + 1) * (chord + 1) + b * b <= radius * radius) ++chord;
-      const int end = chord + 1, n = end + 1;
-      quick.assign(4 * static_cast<size_t>(n), 7);
-      plain.assign(4 * static_cast<size_t>(n), 7);
-      LensRowOffsets(b, G, depth, end, quick.data(), quick.data() + n, quick.data() + 2 * n, quick.data() + 3 * n,
-                     false);
-      LensRowOffsets(b, G, depth, end, plain.data(), plain.data() + n, plain.data() + 2 * n, plain.data() + 3 * n,
-                     true);
-      for (int k = 0; k < 4 * n; ++k)
-        ASSERT_EQ(plain[static_cast<size_t>(k)], quick[static_cast<size_t>(k)])
-            << "radius " << radius << " depth " << depth << " row " << b << " column " << k % n << " part " << k / n;
+  const cWideVectors restore;
+  for (const bool wide : {false, true}) {
+    SetEffectWideVectors(wide);
+    for (const auto& [radius, depth] : all) {
+      const double rr = static_cast<double>(radius) * radius, dd = static_cast<double>(depth) * depth;
+      const int G = static_cast<int>(std::sqrt(rr + dd));
+      if (depth >= G) continue;
+      for (int b = 0; b <= radius; ++b) {
+        int chord = 0;
+        while ((chord + 1) * (chord + 1) + b * b <= radius * radius) ++chord;
+        const int end = chord + 1, n = end + 1;
+        quick.assign(4 * static_cast<size_t>(n), 7);
+        plain.assign(4 * static_cast<size_t>(n), 7);
+        LensRowOffsets(b, G, depth, end, quick.data(), quick.data() + n, quick.data() + 2 * n, quick.data() + 3 * n,
+                       false);
+        LensRowOffsets(b, G, depth, end, plain.data(), plain.data() + n, plain.data() + 2 * n, plain.data() + 3 * n,
+                       true);
+        for (int k = 0; k < 4 * n; ++k)
+          ASSERT_EQ(plain[static_cast<size_t>(k)], quick[static_cast<size_t>(k)])
+              << "radius " << radius << " depth " << depth << " row " << b << " column " << k % n << " part " << k / n
+              << " wide " << EffectWideVectors();
+      }
     }
   }
 }

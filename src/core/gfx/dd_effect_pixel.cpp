@@ -9,6 +9,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define K4_EFFECT_AVX2 1
+#define K4_AVX2 __attribute__((target("avx2")))
+#endif
 
 #include "base/log.h"
 #include "base/sjis.h"
@@ -73,6 +78,23 @@ void QuadWithState(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- wide vectors
+
+namespace {
+bool HasAvx2() {
+#if defined(K4_EFFECT_AVX2)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+bool g_wideVectors = true;
+}  // namespace
+
+bool EffectWideVectors() { return g_wideVectors && HasAvx2(); }
+void SetEffectWideVectors(bool on) { g_wideVectors = on; }
 
 // ---------------------------------------------------------------- lens
 
@@ -149,37 +171,82 @@ void LensRowPlain(int b, double G2, double D, int from, int end, int32_t* up, in
 // double quotient and its own sums with ½ fall on the same side of every
 // boundary. The few others (and t not finite, or past 2³⁰) are made in doubles.
 struct cLensQuick {
-  // The rounded offset n of each lane, and all ones where it is not sure.
+  // The rounded offset n of each lane, and all ones where it is sure.
   static __m128i Round(__m128 t, __m128i& n) {
     const __m128 e = _mm_add_ps(_mm_mul_ps(t, _mm_set1_ps(0x1p-20f)), _mm_set1_ps(0x1p-20f));
     const __m128 half = _mm_set1_ps(0.5f), hi = _mm_add_ps(t, e);
     n = _mm_cvttps_epi32(_mm_add_ps(_mm_sub_ps(t, e), half));
     const __m128i nHi = _mm_cvttps_epi32(_mm_add_ps(hi, half));
     const __m128 small = _mm_cmplt_ps(hi, _mm_set1_ps(0x1p30f));  // false for NaN and infinity
-    return _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi32(n, nHi), _mm_set1_epi32(-1)),
-                        _mm_xor_si128(_mm_castps_si128(small), _mm_set1_epi32(-1)));
+    return _mm_and_si128(_mm_cmpeq_epi32(n, nHi), _mm_castps_si128(small));
   }
   // −max(n − 1, 0), the offset on the negative side.
   static __m128i Negative(__m128i n) {
     return _mm_add_epi32(_mm_sub_epi32(_mm_set1_epi32(1), n), _mm_cmpeq_epi32(n, _mm_setzero_si128()));
   }
+#if defined(K4_EFFECT_AVX2)
+  // The same eight lanes at a time.
+  K4_AVX2 static __m256i Round8(__m256 t, __m256i& n) {
+    const __m256 e = _mm256_add_ps(_mm256_mul_ps(t, _mm256_set1_ps(0x1p-20f)), _mm256_set1_ps(0x1p-20f));
+    const __m256 half = _mm256_set1_ps(0.5f), hi = _mm256_add_ps(t, e);
+    n = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(t, e), half));
+    const __m256i nHi = _mm256_cvttps_epi32(_mm256_add_ps(hi, half));
+    const __m256 small = _mm256_cmp_ps(hi, _mm256_set1_ps(0x1p30f), _CMP_LT_OQ);
+    return _mm256_and_si256(_mm256_cmpeq_epi32(n, nHi), _mm256_castps_si256(small));
+  }
+  K4_AVX2 static __m256i Negative8(__m256i n) {
+    return _mm256_add_epi32(_mm256_sub_epi32(_mm256_set1_epi32(1), n),
+                            _mm256_cmpeq_epi32(n, _mm256_setzero_si256()));
+  }
+#endif
 };
 
+#if defined(K4_EFFECT_AVX2)
+// Columns 0 … returned − 1 of the row, eight at a time (the rest are left).
+K4_AVX2 int LensRowQuick8(int b, int G, int depth, int end, int32_t* up, int32_t* un, int32_t* vp, int32_t* vn) {
+  const double G2 = static_cast<double>(G) * G, D = depth;
+  const __m256 zb = _mm256_set1_ps(static_cast<float>(G * G - b * b));
+  const __m256 vD = _mm256_set1_ps(static_cast<float>(depth)), vb = _mm256_set1_ps(static_cast<float>(b));
+  const __m256 eight = _mm256_set1_ps(8.0f);
+  __m256 va = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+  int a = 0;
+  for (; a + 8 <= end; a += 8, va = _mm256_add_ps(va, eight)) {
+    const __m256 q = _mm256_div_ps(vD, _mm256_sqrt_ps(_mm256_sub_ps(zb, _mm256_mul_ps(va, va))));
+    __m256i nu, nv;
+    const __m256i sure =
+        _mm256_and_si256(cLensQuick::Round8(_mm256_mul_ps(va, q), nu), cLensQuick::Round8(_mm256_mul_ps(vb, q), nv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(up + a), nu);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(un + a), cLensQuick::Negative8(nu));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vp + a), nv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vn + a), cLensQuick::Negative8(nv));
+    const int redo = _mm256_movemask_ps(_mm256_castsi256_ps(sure)) ^ 0xFF;
+    if (redo != 0) {
+      for (int k = 0; k < 8; ++k)
+        if ((redo >> k) & 1) LensRowPlain(b, G2, D, a + k, a + k + 1, up, un, vp, vn);
+    }
+  }
+  return a;
+}
+#endif
+
 void LensRowQuick(int b, int G, int depth, int end, int32_t* up, int32_t* un, int32_t* vp, int32_t* vn) {
+  int a = 0;
+#if defined(K4_EFFECT_AVX2)
+  if (EffectWideVectors()) a = LensRowQuick8(b, G, depth, end, up, un, vp, vn);
+#endif
   const double G2 = static_cast<double>(G) * G, D = depth;
   const __m128 zb = _mm_set1_ps(static_cast<float>(G * G - b * b)), vD = _mm_set1_ps(static_cast<float>(depth));
   const __m128 vb = _mm_set1_ps(static_cast<float>(b)), four = _mm_set1_ps(4.0f);
-  __m128 va = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-  int a = 0;
+  __m128 va = _mm_add_ps(_mm_set1_ps(static_cast<float>(a)), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
   for (; a + 4 <= end; a += 4, va = _mm_add_ps(va, four)) {
     const __m128 q = _mm_div_ps(vD, _mm_sqrt_ps(_mm_sub_ps(zb, _mm_mul_ps(va, va))));
     __m128i nu, nv;
-    const __m128i unsure = _mm_or_si128(cLensQuick::Round(_mm_mul_ps(va, q), nu), cLensQuick::Round(_mm_mul_ps(vb, q), nv));
+    const __m128i sure = _mm_and_si128(cLensQuick::Round(_mm_mul_ps(va, q), nu), cLensQuick::Round(_mm_mul_ps(vb, q), nv));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(up + a), nu);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(un + a), cLensQuick::Negative(nu));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(vp + a), nv);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(vn + a), cLensQuick::Negative(nv));
-    const int redo = _mm_movemask_ps(_mm_castsi128_ps(unsure));
+    const int redo = _mm_movemask_ps(_mm_castsi128_ps(sure)) ^ 0xF;
     if (redo != 0) {
       for (int k = 0; k < 4; ++k)
         if ((redo >> k) & 1) LensRowPlain(b, G2, D, a + k, a + k + 1, up, un, vp, vn);

@@ -48,6 +48,10 @@ struct cPixView {
 };
 
 ePixPath EffectPixPath();
+// Whether the effect routines use the processor's 256-bit vectors (AVX2): where
+// it has them, unless turned off (the tests compare both forms).
+bool EffectWideVectors();
+void SetEffectWideVectors(bool on);
 // Opens a source (mirror source and virtual back buffer followed, read back
 // when it is a render target). False when there is nothing to read.
 bool OpenEffectSource(DDSURFACEDATA* src, cPixView& v);
