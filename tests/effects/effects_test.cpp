@@ -64,6 +64,11 @@ class Effects : public k4test::cGfxTest, public ::testing::WithParamInterface<bo
     return s;
   }
   uint32_t Px(DDSURFACEDATA* s, int x, int y) { return DDGetPixelRGB(s, x, y); }
+  // The stored value, fourth byte included.
+  uint32_t Raw(DDSURFACEDATA* s, int x, int y) {
+    if (s->lpDT) DTReadSys(s);
+    return (s->lpDDS ? s->lpDDS->buf : s->lpDT->sys).Get(x, y);
+  }
 
   bool accel = false;
   cCpuDevice device;
@@ -89,6 +94,37 @@ TEST_P(Effects, LensOfDepthZeroShowsTheCentreExceptOnTheRim) {
   DDSURFACEDATA* dst2 = Make(21, 21, [](int, int) { return Rgb(0, 0, 1); });
   EXPECT_FALSE(DDLens(dst2, 10, 10, 0, 5, src, 10, 10, 0, 0));
   EXPECT_EQ(Rgb(0, 0, 1), Px(dst2, 10, 10));
+}
+
+// The 32-bit software lens draws runs eight pixels at a time where the
+// processor has 256-bit vectors. Lenses clipped on every side, reading partly
+// off the source, larger than both surfaces, over a destination whose fourth
+// bytes are set: every byte as the narrower form draws it.
+TEST_P(Effects, LensDrawsTheSameWithAndWithoutWideVectors) {
+  Begin();
+  const cWideVectors restore;
+  if (!EffectWideVectors()) GTEST_SKIP() << "no 256-bit vectors on this processor";
+  DDSURFACEDATA* src = Make(61, 47, Noise, true);
+  auto back = [](int x, int y) { return 0xA5000000u | Rgb(x * 4, y * 5, 3); };
+  // centre x, y, radius, depth, source centre x, y
+  const int lenses[][6] = {{40, 30, 25, 12, 30, 23}, {3, 45, 30, 20, 30, 23},  {140, -2, 40, 5, 55, 40},
+                           {75, 30, 90, 60, 30, 23}, {40, 30, 28, 27, 2, 44},  {20, 10, 33, 0, 30, 23},
+                           {149, 59, 17, 9, -5, 50}, {75, 30, 70, 45, 30, 23}};
+  for (const auto& c : lenses) {
+    for (int keyed : {0, 1}) {
+      DDSURFACEDATA* narrow = Make(150, 60, back);
+      DDSURFACEDATA* wide = Make(150, 60, back);
+      SetEffectWideVectors(false);
+      DDLens(narrow, c[0], c[1], c[2], c[3], src, c[4], c[5], keyed, 0);
+      SetEffectWideVectors(true);
+      DDLens(wide, c[0], c[1], c[2], c[3], src, c[4], c[5], keyed, 0);
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 150; ++x)
+          ASSERT_EQ(Raw(narrow, x, y), Raw(wide, x, y))
+              << "lens " << c[0] << "," << c[1] << " r " << c[2] << " d " << c[3] << " keyed " << keyed << " at " << x
+              << "," << y;
+    }
+  }
 }
 
 // The lens's map rows are made mostly in floats, falling back to doubles where

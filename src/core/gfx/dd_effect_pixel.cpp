@@ -284,6 +284,43 @@ void LensRowOffsets(int b, int G, int depth, int end, int32_t* up, int32_t* un, 
 
 namespace {
 
+#if defined(K4_EFFECT_AVX2)
+// A 32-bit run of the lens in one pass, eight destination pixels o[k] at a
+// time: source position (scx + u[k], scy + v[k]), or u[−k], v[−k] with
+// backwards, pixel number iy · rowPx + ix read where it lies inside the
+// source; written unless off the source or transparent, keeping the fourth
+// byte. Returns how many pixels it drew (the rest is left to the caller).
+K4_AVX2 int LensRun8(const uint32_t* sp, uint32_t rowPx, int sw, int sh, int scx, int scy, uint32_t key,
+                     const int32_t* u, const int32_t* v, bool backwards, uint32_t* o, int n) {
+  const __m256i rev = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0), zero = _mm256_setzero_si256();
+  const __m256i sx = _mm256_set1_epi32(scx), sy = _mm256_set1_epi32(scy), w = _mm256_set1_epi32(sw);
+  const __m256i h = _mm256_set1_epi32(sh), row = _mm256_set1_epi32(static_cast<int>(rowPx));
+  const __m256i k8 = _mm256_set1_epi32(static_cast<int>(key)), high = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    __m256i du, dv;
+    if (backwards) {
+      du = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u - k - 7)), rev);
+      dv = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v - k - 7)), rev);
+    } else {
+      du = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + k));
+      dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + k));
+    }
+    const __m256i ix = _mm256_add_epi32(sx, du), iy = _mm256_add_epi32(sy, dv);
+    const __m256i in = _mm256_and_si256(_mm256_andnot_si256(_mm256_cmpgt_epi32(zero, ix), _mm256_cmpgt_epi32(w, ix)),
+                                        _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, iy), _mm256_cmpgt_epi32(h, iy)));
+    const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(iy, row), ix), in);
+    const __m256i p = _mm256_i32gather_epi32(reinterpret_cast<const int*>(sp), at, 4);
+    uint32_t* out = o + k;
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    const __m256i put = _mm256_andnot_si256(_mm256_cmpeq_epi32(p, k8), in);
+    const __m256i px = _mm256_or_si256(_mm256_and_si256(q, high), _mm256_andnot_si256(high, p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(q, px, put));
+  }
+  return k;
+}
+#endif
+
 }  // namespace
 
 bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACEDATA* src, int scx, int scy,
@@ -332,6 +369,7 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
                     s.pitch % 4 == 0 && s.buf->data.size() / 4 < (1u << 31) && s.buf != d.buf;
   const uint32_t key = g_dd.trans.dwNative;
+  [[maybe_unused]] const bool wide = EffectWideVectors();
 
   auto drawRow = [&](int j) {
     const cLensRow& map = row(std::abs(j));
@@ -350,8 +388,18 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
       // in the software back end) leaves the destination as it is, as does a
       // position off the source.
       for (int half = 0; half < 2; ++half) {
-        const int from = half == 0 ? lo : std::max(lo, 0), to = half == 0 ? std::min(hi, -1) : hi;
+        int from = half == 0 ? lo : std::max(lo, 0);
+        const int to = half == 0 ? std::min(hi, -1) : hi;
         if (from > to) continue;
+#if defined(K4_EFFECT_AVX2)
+        if (wide) {  // the run in one pass, up to its last few pixels
+          const bool back = half == 0;
+          const int32_t* u = back ? map.uNeg.data() - from : map.uPos.data() + from;
+          from += LensRun8(sp, rowPx, sw, sh, scx, scy, key, u, back ? vRow - from : vRow + from, back, dp + from,
+                           to - from + 1);
+          if (from > to) continue;
+        }
+#endif
         const int n = to - from + 1;
         if (at.size() < static_cast<size_t>(n)) {
           at.resize(static_cast<size_t>(n));
