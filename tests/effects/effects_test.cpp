@@ -285,6 +285,36 @@ TEST_P(Effects, BlurOfARectangleReachingPastTheSurfacesDrawsWhatTheOneInsideDraw
   }
 }
 
+// The 32-bit software blur writes eight pixels at a time where the processor
+// has 256-bit vectors. Rectangles of widths that leave a few pixels over,
+// windows narrow and past the rectangle, keyed or not, over a destination
+// whose fourth bytes are set: every byte as the narrower form draws it.
+TEST_P(Effects, BlurDrawsTheSameWithAndWithoutWideVectors) {
+  Begin();
+  const cWideVectors restore;
+  if (!EffectWideVectors()) GTEST_SKIP() << "no 256-bit vectors on this processor";
+  DDSURFACEDATA* src = Make(90, 40, Noise, true);
+  auto back = [](int x, int y) { return 0xA5000000u | Rgb(x * 2, y * 5, 3); };
+  // x, y, width, height, radii x and y (source at the same place)
+  const int cases[][6] = {{0, 0, 90, 40, 2, 2}, {3, 5, 67, 31, 1, 1}, {1, 0, 85, 40, 5, 3},
+                          {0, 2, 90, 17, 60, 30}, {7, 7, 9, 9, 2, 4}, {0, 0, 90, 40, 200, 100}};
+  for (const auto& c : cases) {
+    for (int keyed : {0, 1}) {
+      DDSURFACEDATA* narrow = Make(90, 40, back);
+      DDSURFACEDATA* wide = Make(90, 40, back);
+      SetEffectWideVectors(false);
+      EXPECT_TRUE(DDBlur(narrow, c[0], c[1], c[2], c[3], c[4], c[5], src, c[0], c[1], keyed));
+      SetEffectWideVectors(true);
+      EXPECT_TRUE(DDBlur(wide, c[0], c[1], c[2], c[3], c[4], c[5], src, c[0], c[1], keyed));
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 90; ++x)
+          ASSERT_EQ(Raw(narrow, x, y), Raw(wide, x, y)) << "rectangle " << c[0] << "," << c[1] << " " << c[2] << "x"
+                                                        << c[3] << " radii " << c[4] << "," << c[5] << " keyed "
+                                                        << keyed << " at " << x << "," << y;
+    }
+  }
+}
+
 // The blur multiplies by a reciprocal instead of dividing up to a window of
 // kBlurReciprocalMaxCount pixels. For each count n, the truncated product at
 // both ends of every run of sums sharing one quotient (qn and qn + n − 1, for

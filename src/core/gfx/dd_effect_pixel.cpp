@@ -1024,10 +1024,59 @@ inline __m128i BlurPut4(cBlurVec k, const __m128i* pre, int twoRx, const __m128*
   return _mm_or_si128(_mm_and_si128(dp, skip), _mm_andnot_si128(skip, put));
 }
 
+#if defined(K4_EFFECT_AVX2)
+// Two pixels' averages (columns c and c + 1) in one 256-bit vector, each lane
+// computed as BlurPut4 computes it (no division: the window of at most
+// kBlurReciprocalMaxCount pixels).
+template <bool Keyed>
+K4_AVX2 inline __m256i BlurAverage2(const __m128i* pre, int twoRx, const __m128* per, const cBlurLanes* rcp, int c) {
+  const __m256i sum = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + c + twoRx)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + c)));
+  __m256 r;
+  if (Keyed) {  // the count lanes are the table entries' byte offsets
+    const char* table = reinterpret_cast<const char*>(rcp);
+    const auto n0 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(_mm256_castsi256_si128(sum), 0xFF)));
+    const auto n1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(_mm256_extracti128_si256(sum, 1), 0xFF)));
+    r = _mm256_set_m128(_mm_load_ps(reinterpret_cast<const cBlurLanes*>(table + n1)->v),
+                        _mm_load_ps(reinterpret_cast<const cBlurLanes*>(table + n0)->v));
+  } else {
+    r = _mm256_loadu_ps(reinterpret_cast<const float*>(per + c));
+  }
+  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), r));
+}
+
+// The put of a row, eight pixels at a time; returns how many it drew.
+template <bool Keyed>
+K4_AVX2 int BlurPutWide(uint32_t key, const __m128i* pre, int twoRx, const __m128* per, const cBlurLanes* rcp,
+                        const uint32_t* sp, uint32_t* dp, int w) {
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7), k8 = _mm256_set1_epi32(static_cast<int>(key));
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= w; i += 8) {
+    // Pixels i, i + 2, i + 4, i + 6 in the low half, the odd ones in the high half, then in order.
+    const __m256i lo = _mm256_packs_epi32(BlurAverage2<Keyed>(pre, twoRx, per, rcp, i),
+                                          BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 2));
+    const __m256i hi = _mm256_packs_epi32(BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 4),
+                                          BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 6));
+    const __m256i q = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order);
+    const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp + i));
+    __m256i put = _mm256_or_si256(_mm256_and_si256(o, high), _mm256_andnot_si256(high, q));
+    if (Keyed) {  // transparent here: left as it is
+      const __m256i skip =
+          _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + i)), k8);
+      put = _mm256_blendv_epi8(put, o, skip);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + i), put);
+  }
+  return i;
+}
+#endif
+
 template <bool Keyed, bool Divide>
 void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int w, int h, int rx, int ry) {
   cBlurVec k;
   k.key = _mm_set1_epi32(static_cast<int>(g_dd.trans.dwNative));
+  [[maybe_unused]] const bool wide = EffectWideVectors();
   rx = std::min(rx, w);
   const size_t W = static_cast<size_t>(w), preLen = W + 2 * static_cast<size_t>(rx) + 4;
   static thread_local std::vector<cBlurLanes> colBuf, preBuf, perBuf;
@@ -1080,6 +1129,9 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
     const uint32_t* sp = Row32(s, sx, sy + j);
     uint32_t* dp = Row32(d, x, y + j);
     int i = 0;
+#if defined(K4_EFFECT_AVX2)
+    if (!Divide && wide) i = BlurPutWide<Keyed>(g_dd.trans.dwNative, pre, twoRx, per, rcp, sp, dp, w);
+#endif
     for (; i + 4 <= w; i += 4) {
       const __m128i o = BlurPut4<Keyed, Divide>(k, pre + i, twoRx, per + i, rcp,
                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i)),
