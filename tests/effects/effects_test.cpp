@@ -286,9 +286,11 @@ TEST_P(Effects, BlurOfARectangleReachingPastTheSurfacesDrawsWhatTheOneInsideDraw
 }
 
 // The 32-bit software blur writes eight pixels at a time where the processor
-// has 256-bit vectors. Rectangles of widths that leave a few pixels over,
-// windows narrow and past the rectangle, keyed or not, over a destination
-// whose fourth bytes are set: every byte as the narrower form draws it.
+// has 256-bit vectors, and for windows of up to 16 columns and 257 pixels adds
+// up 16-bit column sums instead of taking prefix sums. Rectangles of widths
+// that leave a few pixels over, windows small (at the 257-pixel edge), wider
+// (9 columns), past the rectangle, keyed or not, over a destination whose
+// fourth bytes are set: every byte as the narrower form draws it.
 TEST_P(Effects, BlurDrawsTheSameWithAndWithoutWideVectors) {
   Begin();
   const cWideVectors restore;
@@ -296,8 +298,9 @@ TEST_P(Effects, BlurDrawsTheSameWithAndWithoutWideVectors) {
   DDSURFACEDATA* src = Make(90, 40, Noise, true);
   auto back = [](int x, int y) { return 0xA5000000u | Rgb(x * 2, y * 5, 3); };
   // x, y, width, height, radii x and y (source at the same place)
-  const int cases[][6] = {{0, 0, 90, 40, 2, 2}, {3, 5, 67, 31, 1, 1}, {1, 0, 85, 40, 5, 3},
-                          {0, 2, 90, 17, 60, 30}, {7, 7, 9, 9, 2, 4}, {0, 0, 90, 40, 200, 100}};
+  const int cases[][6] = {{0, 0, 90, 40, 2, 2},   {3, 5, 67, 31, 1, 1}, {1, 0, 85, 40, 5, 3},
+                          {2, 1, 83, 37, 3, 5},   {0, 0, 90, 40, 8, 8}, {7, 7, 9, 9, 2, 4},
+                          {0, 2, 90, 17, 60, 30}, {0, 0, 90, 40, 9, 7}, {0, 0, 90, 40, 200, 100}};
   for (const auto& c : cases) {
     for (int keyed : {0, 1}) {
       DDSURFACEDATA* narrow = Make(90, 40, back);

@@ -1029,9 +1029,7 @@ inline __m128i BlurPut4(cBlurVec k, const __m128i* pre, int twoRx, const __m128*
 // computed as BlurPut4 computes it (no division: the window of at most
 // kBlurReciprocalMaxCount pixels).
 template <bool Keyed>
-K4_AVX2 inline __m256i BlurAverage2(const __m128i* pre, int twoRx, const __m128* per, const cBlurLanes* rcp, int c) {
-  const __m256i sum = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + c + twoRx)),
-                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + c)));
+K4_AVX2 inline __m256i BlurQuotient2(__m256i sum, const __m128* per, const cBlurLanes* rcp) {
   __m256 r;
   if (Keyed) {  // the count lanes are the table entries' byte offsets
     const char* table = reinterpret_cast<const char*>(rcp);
@@ -1040,35 +1038,162 @@ K4_AVX2 inline __m256i BlurAverage2(const __m128i* pre, int twoRx, const __m128*
     r = _mm256_set_m128(_mm_load_ps(reinterpret_cast<const cBlurLanes*>(table + n1)->v),
                         _mm_load_ps(reinterpret_cast<const cBlurLanes*>(table + n0)->v));
   } else {
-    r = _mm256_loadu_ps(reinterpret_cast<const float*>(per + c));
+    r = _mm256_loadu_ps(reinterpret_cast<const float*>(per));
   }
   return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), r));
+}
+template <bool Keyed>
+K4_AVX2 inline __m256i BlurAverage2(const __m128i* pre, int twoRx, const __m128* per, const cBlurLanes* rcp, int c) {
+  const __m256i sum = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + c + twoRx)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + c)));
+  return BlurQuotient2<Keyed>(sum, per + c, rcp);
+}
+
+// Eight pixels' averages (four pairs of columns from BlurQuotient2) as eight
+// pixels in order, written over o (keeping its fourth bytes) unless, keyed, the
+// source pixel in sp is transparent.
+template <bool Keyed>
+K4_AVX2 inline __m256i BlurPut8(__m256i a01, __m256i a23, __m256i a45, __m256i a67, __m256i sp, __m256i o,
+                                __m256i key) {
+  // Pixels 0, 2, 4, 6 in the low half, the odd ones in the high half, then in order.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7), high = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i q = _mm256_permutevar8x32_epi32(
+      _mm256_packus_epi16(_mm256_packs_epi32(a01, a23), _mm256_packs_epi32(a45, a67)), order);
+  const __m256i put = _mm256_or_si256(_mm256_and_si256(o, high), _mm256_andnot_si256(high, q));
+  if (!Keyed) return put;
+  return _mm256_blendv_epi8(put, o, _mm256_cmpeq_epi32(sp, key));  // transparent here: left as it is
 }
 
 // The put of a row, eight pixels at a time; returns how many it drew.
 template <bool Keyed>
 K4_AVX2 int BlurPutWide(uint32_t key, const __m128i* pre, int twoRx, const __m128* per, const cBlurLanes* rcp,
                         const uint32_t* sp, uint32_t* dp, int w) {
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7), k8 = _mm256_set1_epi32(static_cast<int>(key));
-  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i k8 = _mm256_set1_epi32(static_cast<int>(key));
   int i = 0;
   for (; i + 8 <= w; i += 8) {
-    // Pixels i, i + 2, i + 4, i + 6 in the low half, the odd ones in the high half, then in order.
-    const __m256i lo = _mm256_packs_epi32(BlurAverage2<Keyed>(pre, twoRx, per, rcp, i),
-                                          BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 2));
-    const __m256i hi = _mm256_packs_epi32(BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 4),
-                                          BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 6));
-    const __m256i q = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order);
     const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp + i));
-    __m256i put = _mm256_or_si256(_mm256_and_si256(o, high), _mm256_andnot_si256(high, q));
-    if (Keyed) {  // transparent here: left as it is
-      const __m256i skip =
-          _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + i)), k8);
-      put = _mm256_blendv_epi8(put, o, skip);
-    }
+    const __m256i put = BlurPut8<Keyed>(
+        BlurAverage2<Keyed>(pre, twoRx, per, rcp, i), BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 2),
+        BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 4), BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 6),
+        Keyed ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + i)) : o, o, k8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + i), put);
   }
   return i;
+}
+
+// Eight pixels in 16-bit lanes as BlurWiden makes them: columns 0–3 in lo,
+// 4–7 in hi (the 64-bit quarters put in the order the in-lane unpacking needs).
+template <bool Keyed>
+K4_AVX2 inline void BlurWiden8(__m256i key, __m256i p, __m256i& lo, __m256i& hi) {
+  p = _mm256_permute4x64_epi64(p, _MM_SHUFFLE(3, 1, 2, 0));
+  if (Keyed) {
+    const __m256i q = _mm256_or_si256(_mm256_and_si256(p, _mm256_set1_epi32(0x00FFFFFF)),
+                                      _mm256_set1_epi32(kBlurCountUnit << 24));
+    p = _mm256_andnot_si256(_mm256_cmpeq_epi32(p, key), q);
+  }
+  lo = _mm256_unpacklo_epi8(p, _mm256_setzero_si256());
+  hi = _mm256_unpackhi_epi8(p, _mm256_setzero_si256());
+}
+
+// Small windows: at most 16 columns and 257 pixels, whose sums (at most
+// 255 · 257) fit 16-bit lanes. The column sums are kept in 16-bit lanes, 8
+// bytes per column, in a row padded with zero columns (rx on the left, the
+// rest on the right), and each window sum is the sum of its 2rx columns: no
+// prefix sums. The averages are then made as above, from the same sums.
+// The slide: the row entering and the row leaving (either may be null) over
+// columns 0 … w − 1 of col; the last columns through copies padded with pixels
+// that add nothing (the transparent colour keyed, else 0).
+template <bool Keyed>
+K4_AVX2 void BlurSlideSmall(uint32_t key, const uint32_t* in, const uint32_t* out, uint64_t* col, int w) {
+  const __m256i k8 = _mm256_set1_epi32(static_cast<int>(key));
+  alignas(32) uint32_t tin[8], tout[8];
+  for (int i = 0; i < w; i += 8) {
+    const uint32_t* pin = in ? in + i : nullptr;
+    const uint32_t* pout = out ? out + i : nullptr;
+    if (i + 8 > w) {
+      const uint32_t pad = Keyed ? key : 0u;
+      if (pin) {
+        std::fill(tin, tin + 8, pad);
+        std::copy(in + i, in + w, tin);
+        pin = tin;
+      }
+      if (pout) {
+        std::fill(tout, tout + 8, pad);
+        std::copy(out + i, out + w, tout);
+        pout = tout;
+      }
+    }
+    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+    if (pin) BlurWiden8<Keyed>(k8, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pin)), lo, hi);
+    if (pout) {
+      __m256i olo, ohi;
+      BlurWiden8<Keyed>(k8, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pout)), olo, ohi);
+      lo = _mm256_sub_epi16(lo, olo);
+      hi = _mm256_sub_epi16(hi, ohi);
+    }
+    auto* at = reinterpret_cast<__m256i*>(col + i);
+    _mm256_storeu_si256(at, _mm256_add_epi16(_mm256_loadu_si256(at), lo));
+    _mm256_storeu_si256(at + 1, _mm256_add_epi16(_mm256_loadu_si256(at + 1), hi));
+  }
+}
+
+// The put of a row from those column sums (col: the padded row, column −rx
+// first); the last pixels through copies. Rx: rx when fixed (the loop over the
+// window's columns unrolled), else 0.
+template <bool Keyed, int Rx>
+K4_AVX2 void BlurPutSmall(uint32_t key, const uint64_t* col, int rx, const __m128* per, const cBlurLanes* rcp,
+                          const uint32_t* sp, uint32_t* dp, int w) {
+  const int twoRx = Rx > 0 ? 2 * Rx : 2 * rx;
+  const __m256i k8 = _mm256_set1_epi32(static_cast<int>(key));
+  alignas(32) uint32_t st[8], dt[8];
+  for (int i = 0; i < w; i += 8) {
+    __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();  // pixels i … i + 3, i + 4 … i + 7
+    for (int t = 0; t < twoRx; ++t) {
+      s0 = _mm256_add_epi16(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + i + t)));
+      s1 = _mm256_add_epi16(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + i + 4 + t)));
+    }
+    const uint32_t* ps = sp + i;
+    uint32_t* pd = dp + i;
+    const bool tail = i + 8 > w;
+    if (tail) {
+      std::copy(sp + i, sp + w, st);
+      std::copy(dp + i, dp + w, dt);
+      ps = st;
+      pd = dt;
+    }
+    const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pd));
+    const __m256i sum01 = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(s0));
+    const __m256i sum23 = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(s0, 1));
+    const __m256i sum45 = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(s1));
+    const __m256i sum67 = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(s1, 1));
+    __m256i put;
+    if (Keyed) {
+      // The eight counts (lane 3 of each pixel, in units of kBlurCountUnit) in
+      // the order of pixels 0, 4, 1, 5, 2, 6, 3, 7, and their reciprocals as
+      // BlurReciprocal makes them: one division for eight pixels instead of
+      // eight reads of the table. A count of 0 (a transparent pixel alone in
+      // its window, or past the row: not written) is taken as 1.
+      const __m256i n = _mm256_or_si256(_mm256_srli_epi64(s0, 48), _mm256_slli_epi64(_mm256_srli_epi64(s1, 48), 32));
+      const __m256 count = _mm256_max_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / kBlurCountUnit)),
+                                         _mm256_set1_ps(1.0f));
+      const __m256 r = _mm256_mul_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), count), _mm256_set1_ps(1.0f + 0x1p-23f));
+      const __m256 r01 = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+      const __m256 r23 = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6));
+      const __m256 r45 = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+      const __m256 r67 = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7));
+      put = BlurPut8<Keyed>(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum01), r01)),
+                            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum23), r23)),
+                            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum45), r45)),
+                            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum67), r67)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ps)), o, k8);
+    } else {
+      put = BlurPut8<Keyed>(BlurQuotient2<Keyed>(sum01, per + i, rcp), BlurQuotient2<Keyed>(sum23, per + i + 2, rcp),
+                            BlurQuotient2<Keyed>(sum45, per + i + 4, rcp), BlurQuotient2<Keyed>(sum67, per + i + 6, rcp),
+                            o, o, k8);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd), put);
+    if (tail) std::copy(dt, dt + (w - i), dp + i);
+  }
 }
 #endif
 
@@ -1082,7 +1207,7 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
   static thread_local std::vector<cBlurLanes> colBuf, preBuf, perBuf;
   colBuf.assign(W, cBlurLanes{});
   preBuf.assign(preLen, cBlurLanes{});
-  perBuf.resize(W + 3);
+  perBuf.resize(W + 8);
   __m128i* col = reinterpret_cast<__m128i*>(colBuf.data());  // __m128i may alias any type
   __m128i* pre = reinterpret_cast<__m128i*>(preBuf.data());
   // The reciprocals of the counts up to the widest window's, kept for later
@@ -1099,7 +1224,7 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
   int perRows = -1;
   auto makePer = [&](int rows) {
     perRows = rows;
-    for (int i = 0; i < w + 3; ++i) {
+    for (int i = 0; i < w + 8; ++i) {
       const int n = (std::min(w, i + rx) - std::max(0, i - rx)) * rows;
       // Past w: not used.
       const float v = i >= w ? 1.0f : Divide ? static_cast<float>(n) : rcpBuf[static_cast<size_t>(n)].v[0];
@@ -1107,10 +1232,21 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
     }
   };
   const bool narrow = std::min(2 * ry, h) <= 256;
+  const uint32_t key = g_dd.trans.dwNative;
+  // With wide vectors, a small window's column sums in 16-bit lanes, padded (BlurSlideSmall).
+  const bool small = wide && !Divide && rx <= 8 && most <= 257;
+  static thread_local std::vector<uint64_t> smallBuf;
+  if (small) smallBuf.assign(W + 2 * static_cast<size_t>(rx) + 16, 0);
   // The row entering (j + ry) and the row leaving (j − ry) when row j + 1's window is made.
   auto slide = [&](int enter, int leave) {
     const uint32_t* in = enter < h ? Row32(s, sx, sy + enter) : nullptr;
     const uint32_t* out = leave >= 0 ? Row32(s, sx, sy + leave) : nullptr;
+#if defined(K4_EFFECT_AVX2)
+    if (small) {
+      BlurSlideSmall<Keyed>(key, in, out, smallBuf.data() + rx, w);
+      return;
+    }
+#endif
     __m128i* p = pre + rx;
     if (narrow) BlurSlideRow<Keyed, true>(k, in, out, col, p, w);
     else BlurSlideRow<Keyed, false>(k, in, out, col, p, w);
@@ -1130,7 +1266,18 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
     uint32_t* dp = Row32(d, x, y + j);
     int i = 0;
 #if defined(K4_EFFECT_AVX2)
-    if (!Divide && wide) i = BlurPutWide<Keyed>(g_dd.trans.dwNative, pre, twoRx, per, rcp, sp, dp, w);
+    if (small) {
+      const uint64_t* c = smallBuf.data();
+      switch (rx) {
+        case 1: BlurPutSmall<Keyed, 1>(key, c, rx, per, rcp, sp, dp, w); break;
+        case 2: BlurPutSmall<Keyed, 2>(key, c, rx, per, rcp, sp, dp, w); break;
+        case 3: BlurPutSmall<Keyed, 3>(key, c, rx, per, rcp, sp, dp, w); break;
+        default: BlurPutSmall<Keyed, 0>(key, c, rx, per, rcp, sp, dp, w); break;
+      }
+      i = w;
+    } else if (!Divide && wide) {
+      i = BlurPutWide<Keyed>(key, pre, twoRx, per, rcp, sp, dp, w);
+    }
 #endif
     for (; i + 4 <= w; i += 4) {
       const __m128i o = BlurPut4<Keyed, Divide>(k, pre + i, twoRx, per + i, rcp,
