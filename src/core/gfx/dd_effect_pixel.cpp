@@ -161,15 +161,17 @@ void LensRowPlain(int b, double G2, double D, int from, int end, int32_t* up, in
 }
 
 #if defined(__SSE2__)
-// Single precision, four columns at a time, for G ≤ 4096: then G², a², b², aD
-// and bD are whole numbers below 2²⁴, exact in floats, and the quotient t =
-// a·(D / √(G² − a² − b²)) is within 3.1·2⁻²⁴·t of the one in doubles (three
-// roundings against two much finer ones). An offset is rounded from t as
-// ⌊t + ½⌋ on the positive side and −max(⌊t + ½⌋ − 1, 0) on the negative one;
-// both are taken from the float when the interval t ± (2⁻²⁰·t + 2⁻²⁰),
-// rounded outwards by the two additions, holds no half-integer, so that the
-// double quotient and its own sums with ½ fall on the same side of every
-// boundary. The few others (and t not finite, or past 2³⁰) are made in doubles.
+// Single precision, four columns at a time (eight with AVX2), for G ≤ 4096:
+// then G², a², b², aD and bD are whole numbers below 2²⁴, exact in floats, and
+// the quotient t = a·(D / √(G² − a² − b²)) is within 3.1·2⁻²⁴·t of the one in
+// doubles (three roundings against two much finer ones). An offset is rounded
+// from t as ⌊t + ½⌋ on the positive side and −max(⌊t + ½⌋ − 1, 0) on the
+// negative one; both are taken from the float when the two ends of
+// t ± (2⁻²⁰·t + 2⁻²⁰), each plus ½, truncate to the same whole number. That
+// margin is over five times the float's error and also covers the roundings of
+// the sums themselves, so the double quotient and its own sums with ½ fall on
+// the same side of every boundary. The few others (and t not finite, or past
+// 2³⁰) are made in doubles.
 struct cLensQuick {
   // The rounded offset n of each lane, and all ones where it is sure.
   static __m128i Round(__m128 t, __m128i& n) {
