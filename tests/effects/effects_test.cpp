@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gfx/dd.h"
 #include "gfx/dd_effect.h"
@@ -25,6 +27,12 @@ uint32_t Noise(int x, int y) {
   v ^= v >> 15;
   return v % 7 == 0 ? Rgb(255, 0, 255) : (v >> 4) & 0xFFFFFFu;
 }
+
+// Turns the 256-bit vector forms back on when a test that compares them with
+// the narrower ones ends, however it ends.
+struct cWideVectors {
+  ~cWideVectors() { SetEffectWideVectors(true); }
+};
 
 class Effects : public k4test::cGfxTest, public ::testing::WithParamInterface<bool> {
  protected:
@@ -56,6 +64,11 @@ class Effects : public k4test::cGfxTest, public ::testing::WithParamInterface<bo
     return s;
   }
   uint32_t Px(DDSURFACEDATA* s, int x, int y) { return DDGetPixelRGB(s, x, y); }
+  // The stored value, fourth byte included.
+  uint32_t Raw(DDSURFACEDATA* s, int x, int y) {
+    if (s->lpDT) DTReadSys(s);
+    return (s->lpDDS ? s->lpDDS->buf : s->lpDT->sys).Get(x, y);
+  }
 
   bool accel = false;
   cCpuDevice device;
@@ -81,6 +94,72 @@ TEST_P(Effects, LensOfDepthZeroShowsTheCentreExceptOnTheRim) {
   DDSURFACEDATA* dst2 = Make(21, 21, [](int, int) { return Rgb(0, 0, 1); });
   EXPECT_FALSE(DDLens(dst2, 10, 10, 0, 5, src, 10, 10, 0, 0));
   EXPECT_EQ(Rgb(0, 0, 1), Px(dst2, 10, 10));
+}
+
+// The 32-bit software lens draws runs eight pixels at a time where the
+// processor has 256-bit vectors. Lenses clipped on every side, reading partly
+// off the source, larger than both surfaces, over a destination whose fourth
+// bytes are set: every byte as the narrower form draws it.
+TEST_P(Effects, LensDrawsTheSameWithAndWithoutWideVectors) {
+  Begin();
+  const cWideVectors restore;
+  if (!EffectWideVectors()) GTEST_SKIP() << "no 256-bit vectors on this processor";
+  DDSURFACEDATA* src = Make(61, 47, Noise, true);
+  auto back = [](int x, int y) { return 0xA5000000u | Rgb(x * 4, y * 5, 3); };
+  // centre x, y, radius, depth, source centre x, y
+  const int lenses[][6] = {{40, 30, 25, 12, 30, 23}, {3, 45, 30, 20, 30, 23},  {140, -2, 40, 5, 55, 40},
+                           {75, 30, 90, 60, 30, 23}, {40, 30, 28, 27, 2, 44},  {20, 10, 33, 0, 30, 23},
+                           {149, 59, 17, 9, -5, 50}, {75, 30, 70, 45, 30, 23}};
+  for (const auto& c : lenses) {
+    for (int keyed : {0, 1}) {
+      DDSURFACEDATA* narrow = Make(150, 60, back);
+      DDSURFACEDATA* wide = Make(150, 60, back);
+      SetEffectWideVectors(false);
+      DDLens(narrow, c[0], c[1], c[2], c[3], src, c[4], c[5], keyed, 0);
+      SetEffectWideVectors(true);
+      DDLens(wide, c[0], c[1], c[2], c[3], src, c[4], c[5], keyed, 0);
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 150; ++x)
+          ASSERT_EQ(Raw(narrow, x, y), Raw(wide, x, y))
+              << "lens " << c[0] << "," << c[1] << " r " << c[2] << " d " << c[3] << " keyed " << keyed << " at " << x
+              << "," << y;
+    }
+  }
+}
+
+// The lens's map rows are made mostly in floats, falling back to doubles where
+// a float might round to another whole number. Every row of lenses small and
+// large, deep and flat (depth 0, depth just below G), with exact halves among
+// their quotients, against the rows made in doubles throughout.
+TEST(LensMap, RowsInFloatsEqualTheRowsInDoubles) {
+  std::vector<std::pair<int, int>> all = {{565, 300}, {565, 301}, {640, 0}, {700, 699}, {1000, 1}, {2500, 1200}, {4095, 3}};
+  for (int radius = 0; radius <= 48; ++radius)
+    for (int depth = 0; depth <= 60; ++depth) all.emplace_back(radius, depth);
+  std::vector<int32_t> quick, plain;
+  const cWideVectors restore;
+  for (const bool wide : {false, true}) {
+    SetEffectWideVectors(wide);
+    for (const auto& [radius, depth] : all) {
+      const double rr = static_cast<double>(radius) * radius, dd = static_cast<double>(depth) * depth;
+      const int G = static_cast<int>(std::sqrt(rr + dd));
+      if (depth >= G) continue;
+      for (int b = 0; b <= radius; ++b) {
+        int chord = 0;
+        while ((chord + 1) * (chord + 1) + b * b <= radius * radius) ++chord;
+        const int end = chord + 1, n = end + 1;
+        quick.assign(4 * static_cast<size_t>(n), 7);
+        plain.assign(4 * static_cast<size_t>(n), 7);
+        LensRowOffsets(b, G, depth, end, quick.data(), quick.data() + n, quick.data() + 2 * n, quick.data() + 3 * n,
+                       false);
+        LensRowOffsets(b, G, depth, end, plain.data(), plain.data() + n, plain.data() + 2 * n, plain.data() + 3 * n,
+                       true);
+        for (int k = 0; k < 4 * n; ++k)
+          ASSERT_EQ(plain[static_cast<size_t>(k)], quick[static_cast<size_t>(k)])
+              << "radius " << radius << " depth " << depth << " row " << b << " column " << k % n << " part " << k / n
+              << " wide " << EffectWideVectors();
+      }
+    }
+  }
 }
 
 TEST_P(Effects, ColourLevelHalvesTowardBlackAndLevelFiveDiffersByBackEnd) {
@@ -203,6 +282,39 @@ TEST_P(Effects, BlurOfARectangleReachingPastTheSurfacesDrawsWhatTheOneInsideDraw
       for (int x = 0; x < w; ++x)
         ASSERT_EQ(Px(past, x, y), Px(inside, x, y))
             << "radii " << c[0] << "," << c[1] << " keyed " << c[2] << " at " << x << "," << y;
+  }
+}
+
+// The 32-bit software blur writes eight pixels at a time where the processor
+// has 256-bit vectors, and for windows of up to 16 columns and 257 pixels adds
+// up 16-bit column sums instead of taking prefix sums. Rectangles of widths
+// that leave a few pixels over, windows small (at the 257-pixel edge), wider
+// (9 columns), past the rectangle, keyed or not, over a destination whose
+// fourth bytes are set: every byte as the narrower form draws it.
+TEST_P(Effects, BlurDrawsTheSameWithAndWithoutWideVectors) {
+  Begin();
+  const cWideVectors restore;
+  if (!EffectWideVectors()) GTEST_SKIP() << "no 256-bit vectors on this processor";
+  DDSURFACEDATA* src = Make(90, 40, Noise, true);
+  auto back = [](int x, int y) { return 0xA5000000u | Rgb(x * 2, y * 5, 3); };
+  // x, y, width, height, radii x and y (source at the same place)
+  const int cases[][6] = {{0, 0, 90, 40, 2, 2},   {3, 5, 67, 31, 1, 1}, {1, 0, 85, 40, 5, 3},
+                          {2, 1, 83, 37, 3, 5},   {0, 0, 90, 40, 8, 8}, {7, 7, 9, 9, 2, 4},
+                          {0, 2, 90, 17, 60, 30}, {0, 0, 90, 40, 9, 7}, {0, 0, 90, 40, 200, 100}};
+  for (const auto& c : cases) {
+    for (int keyed : {0, 1}) {
+      DDSURFACEDATA* narrow = Make(90, 40, back);
+      DDSURFACEDATA* wide = Make(90, 40, back);
+      SetEffectWideVectors(false);
+      EXPECT_TRUE(DDBlur(narrow, c[0], c[1], c[2], c[3], c[4], c[5], src, c[0], c[1], keyed));
+      SetEffectWideVectors(true);
+      EXPECT_TRUE(DDBlur(wide, c[0], c[1], c[2], c[3], c[4], c[5], src, c[0], c[1], keyed));
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 90; ++x)
+          ASSERT_EQ(Raw(narrow, x, y), Raw(wide, x, y)) << "rectangle " << c[0] << "," << c[1] << " " << c[2] << "x"
+                                                        << c[3] << " radii " << c[4] << "," << c[5] << " keyed "
+                                                        << keyed << " at " << x << "," << y;
+    }
   }
 }
 

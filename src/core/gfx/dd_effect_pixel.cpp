@@ -9,6 +9,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define K4_EFFECT_AVX2 1
+#define K4_AVX2 __attribute__((target("avx2")))
+#endif
 
 #include "base/log.h"
 #include "base/sjis.h"
@@ -74,6 +79,23 @@ void QuadWithState(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA
 
 }  // namespace
 
+// ---------------------------------------------------------------- wide vectors
+
+namespace {
+bool HasAvx2() {
+#if defined(K4_EFFECT_AVX2)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+bool g_wideVectors = true;
+}  // namespace
+
+bool EffectWideVectors() { return g_wideVectors && HasAvx2(); }
+void SetEffectWideVectors(bool on) { g_wideVectors = on; }
+
 // ---------------------------------------------------------------- lens
 
 namespace {
@@ -81,15 +103,14 @@ namespace {
 // One row of the lens's displacement map. A source offset depends on the
 // destination offset (i, j) only through a = |i|, b = |j| and their signs, so
 // the row for b serves the destination rows −b and +b: for every a inside the
-// disc's chord, the offset for +a and −a along x and for +b and −b along y.
-// The values are those of the formula in doubles, computed the same way, so
-// the picture is the one of computing each pixel on its own.
+// disc's chord, the offset for +a and −a along x and for +b and −b along y
+// (LensRowOffsets).
 struct cLensRow {
   int end = 0;                                  // columns 0 … end − 1 are inside the disc
   unsigned stamp = 0;                           // the map it belongs to
   std::vector<int32_t> uPos, uNeg, vPos, vNeg;  // [a]
 
-  void Build(int b, long long R2, double G2, double D, int G, int maxA) {
+  void Build(int b, long long R2, int G, int depth, int maxA) {
     const long long left = R2 - static_cast<long long>(b) * b;
     end = 0;
     if (left < 0) return;
@@ -105,49 +126,202 @@ struct cLensRow {
       vPos.resize(n);
       vNeg.resize(n);
     }
-    // (−x)·D/z is exactly −(x·D/z): one quotient serves both signs.
-    const double bb = static_cast<double>(b) * b, bD = b * D;
-    int32_t* up = uPos.data();
-    int32_t* un = uNeg.data();
-    int32_t* vp = vPos.data();
-    int32_t* vn = vNeg.data();
-    int a = 0;
-#if defined(__SSE2__)
-    // Two columns at a time: the same operations on each value as below.
-    const __m128d g2 = _mm_set1_pd(G2), vbb = _mm_set1_pd(bb), vD = _mm_set1_pd(D), vbD = _mm_set1_pd(bD);
-    const __m128d half = _mm_set1_pd(0.5);
-    for (; a + 1 < end; a += 2) {
-      const __m128d va = _mm_set_pd(a + 1, a);
-      const __m128d z = _mm_sqrt_pd(_mm_sub_pd(g2, _mm_add_pd(_mm_mul_pd(va, va), vbb)));
-      const __m128d tu = _mm_div_pd(_mm_mul_pd(va, vD), z), tv = _mm_div_pd(vbD, z);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(up + a), _mm_cvttpd_epi32(_mm_add_pd(tu, half)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(un + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tu)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(vp + a), _mm_cvttpd_epi32(_mm_add_pd(tv, half)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(vn + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tv)));
-    }
-#endif
-    for (; a < end; ++a) {
-      const double z = std::sqrt(G2 - (static_cast<double>(a) * a + bb));
-      const double tu = a * D / z, tv = bD / z;
-      up[a] = static_cast<int32_t>(tu + 0.5);
-      un[a] = static_cast<int32_t>(-tu + 0.5);
-      vp[a] = static_cast<int32_t>(tv + 0.5);
-      vn[a] = static_cast<int32_t>(-tv + 0.5);
-    }
-    // Where z is 0 (a² + b² = G², at most one column) the offset is the position itself.
-    const long long rest = static_cast<long long>(G) * G - static_cast<long long>(b) * b;
-    if (rest < 0) return;
-    long long f = static_cast<long long>(std::sqrt(static_cast<double>(rest)));
-    while (f * f > rest) --f;
-    while ((f + 1) * (f + 1) <= rest) ++f;
-    if (f * f == rest && f < end) {
-      up[f] = static_cast<int32_t>(f);
-      un[f] = -static_cast<int32_t>(f);
-      vp[f] = b;
-      vn[f] = -b;
-    }
+    LensRowOffsets(b, G, depth, end, uPos.data(), uNeg.data(), vPos.data(), vNeg.data(), false);
   }
 };
+
+// Entries from..end − 1 of a lens row in doubles. (−x)·D/z is exactly
+// −(x·D/z): one quotient serves both signs.
+void LensRowPlain(int b, double G2, double D, int from, int end, int32_t* up, int32_t* un, int32_t* vp,
+                  int32_t* vn) {
+  const double bb = static_cast<double>(b) * b, bD = b * D;
+  int a = from;
+#if defined(__SSE2__)
+  // Two columns at a time: the same operations on each value as below.
+  const __m128d g2 = _mm_set1_pd(G2), vbb = _mm_set1_pd(bb), vD = _mm_set1_pd(D), vbD = _mm_set1_pd(bD);
+  const __m128d half = _mm_set1_pd(0.5);
+  for (; a + 1 < end; a += 2) {
+    const __m128d va = _mm_set_pd(a + 1, a);
+    const __m128d z = _mm_sqrt_pd(_mm_sub_pd(g2, _mm_add_pd(_mm_mul_pd(va, va), vbb)));
+    const __m128d tu = _mm_div_pd(_mm_mul_pd(va, vD), z), tv = _mm_div_pd(vbD, z);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(up + a), _mm_cvttpd_epi32(_mm_add_pd(tu, half)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(un + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tu)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(vp + a), _mm_cvttpd_epi32(_mm_add_pd(tv, half)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(vn + a), _mm_cvttpd_epi32(_mm_sub_pd(half, tv)));
+  }
+#endif
+  for (; a < end; ++a) {
+    const double z = std::sqrt(G2 - (static_cast<double>(a) * a + bb));
+    const double tu = a * D / z, tv = bD / z;
+    up[a] = static_cast<int32_t>(tu + 0.5);
+    un[a] = static_cast<int32_t>(-tu + 0.5);
+    vp[a] = static_cast<int32_t>(tv + 0.5);
+    vn[a] = static_cast<int32_t>(-tv + 0.5);
+  }
+}
+
+#if defined(__SSE2__)
+// Single precision, four columns at a time (eight with AVX2), for G ≤ 4096:
+// then G², a², b², aD and bD are whole numbers below 2²⁴, exact in floats, and
+// the quotient t = a·(D / √(G² − a² − b²)) is within 3.1·2⁻²⁴·t of the one in
+// doubles (three roundings against two much finer ones). An offset is rounded
+// from t as ⌊t + ½⌋ on the positive side and −max(⌊t + ½⌋ − 1, 0) on the
+// negative one; both are taken from the float when the two ends of
+// t ± (2⁻²⁰·t + 2⁻²⁰), each plus ½, truncate to the same whole number. That
+// margin is over five times the float's error and also covers the roundings of
+// the sums themselves, so the double quotient and its own sums with ½ fall on
+// the same side of every boundary. The few others (and t not finite, or past
+// 2³⁰) are made in doubles.
+struct cLensQuick {
+  // The rounded offset n of each lane, and all ones where it is sure.
+  static __m128i Round(__m128 t, __m128i& n) {
+    const __m128 e = _mm_add_ps(_mm_mul_ps(t, _mm_set1_ps(0x1p-20f)), _mm_set1_ps(0x1p-20f));
+    const __m128 half = _mm_set1_ps(0.5f), hi = _mm_add_ps(t, e);
+    n = _mm_cvttps_epi32(_mm_add_ps(_mm_sub_ps(t, e), half));
+    const __m128i nHi = _mm_cvttps_epi32(_mm_add_ps(hi, half));
+    const __m128 small = _mm_cmplt_ps(hi, _mm_set1_ps(0x1p30f));  // false for NaN and infinity
+    return _mm_and_si128(_mm_cmpeq_epi32(n, nHi), _mm_castps_si128(small));
+  }
+  // −max(n − 1, 0), the offset on the negative side.
+  static __m128i Negative(__m128i n) {
+    return _mm_add_epi32(_mm_sub_epi32(_mm_set1_epi32(1), n), _mm_cmpeq_epi32(n, _mm_setzero_si128()));
+  }
+#if defined(K4_EFFECT_AVX2)
+  // The same eight lanes at a time.
+  K4_AVX2 static __m256i Round8(__m256 t, __m256i& n) {
+    const __m256 e = _mm256_add_ps(_mm256_mul_ps(t, _mm256_set1_ps(0x1p-20f)), _mm256_set1_ps(0x1p-20f));
+    const __m256 half = _mm256_set1_ps(0.5f), hi = _mm256_add_ps(t, e);
+    n = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(t, e), half));
+    const __m256i nHi = _mm256_cvttps_epi32(_mm256_add_ps(hi, half));
+    const __m256 small = _mm256_cmp_ps(hi, _mm256_set1_ps(0x1p30f), _CMP_LT_OQ);
+    return _mm256_and_si256(_mm256_cmpeq_epi32(n, nHi), _mm256_castps_si256(small));
+  }
+  K4_AVX2 static __m256i Negative8(__m256i n) {
+    return _mm256_add_epi32(_mm256_sub_epi32(_mm256_set1_epi32(1), n),
+                            _mm256_cmpeq_epi32(n, _mm256_setzero_si256()));
+  }
+#endif
+};
+
+#if defined(K4_EFFECT_AVX2)
+// Columns 0 … returned − 1 of the row, eight at a time (the rest are left).
+K4_AVX2 int LensRowQuick8(int b, int G, int depth, int end, int32_t* up, int32_t* un, int32_t* vp, int32_t* vn) {
+  const double G2 = static_cast<double>(G) * G, D = depth;
+  const __m256 zb = _mm256_set1_ps(static_cast<float>(G * G - b * b));
+  const __m256 vD = _mm256_set1_ps(static_cast<float>(depth)), vb = _mm256_set1_ps(static_cast<float>(b));
+  const __m256 eight = _mm256_set1_ps(8.0f);
+  __m256 va = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+  int a = 0;
+  for (; a + 8 <= end; a += 8, va = _mm256_add_ps(va, eight)) {
+    const __m256 q = _mm256_div_ps(vD, _mm256_sqrt_ps(_mm256_sub_ps(zb, _mm256_mul_ps(va, va))));
+    __m256i nu, nv;
+    const __m256i sure =
+        _mm256_and_si256(cLensQuick::Round8(_mm256_mul_ps(va, q), nu), cLensQuick::Round8(_mm256_mul_ps(vb, q), nv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(up + a), nu);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(un + a), cLensQuick::Negative8(nu));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vp + a), nv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vn + a), cLensQuick::Negative8(nv));
+    const int redo = _mm256_movemask_ps(_mm256_castsi256_ps(sure)) ^ 0xFF;
+    if (redo != 0) {
+      for (int k = 0; k < 8; ++k)
+        if ((redo >> k) & 1) LensRowPlain(b, G2, D, a + k, a + k + 1, up, un, vp, vn);
+    }
+  }
+  return a;
+}
+#endif
+
+void LensRowQuick(int b, int G, int depth, int end, int32_t* up, int32_t* un, int32_t* vp, int32_t* vn) {
+  int a = 0;
+#if defined(K4_EFFECT_AVX2)
+  if (EffectWideVectors()) a = LensRowQuick8(b, G, depth, end, up, un, vp, vn);
+#endif
+  const double G2 = static_cast<double>(G) * G, D = depth;
+  const __m128 zb = _mm_set1_ps(static_cast<float>(G * G - b * b)), vD = _mm_set1_ps(static_cast<float>(depth));
+  const __m128 vb = _mm_set1_ps(static_cast<float>(b)), four = _mm_set1_ps(4.0f);
+  __m128 va = _mm_add_ps(_mm_set1_ps(static_cast<float>(a)), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
+  for (; a + 4 <= end; a += 4, va = _mm_add_ps(va, four)) {
+    const __m128 q = _mm_div_ps(vD, _mm_sqrt_ps(_mm_sub_ps(zb, _mm_mul_ps(va, va))));
+    __m128i nu, nv;
+    const __m128i sure = _mm_and_si128(cLensQuick::Round(_mm_mul_ps(va, q), nu), cLensQuick::Round(_mm_mul_ps(vb, q), nv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(up + a), nu);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(un + a), cLensQuick::Negative(nu));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vp + a), nv);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vn + a), cLensQuick::Negative(nv));
+    const int redo = _mm_movemask_ps(_mm_castsi128_ps(sure)) ^ 0xF;
+    if (redo != 0) {
+      for (int k = 0; k < 4; ++k)
+        if ((redo >> k) & 1) LensRowPlain(b, G2, D, a + k, a + k + 1, up, un, vp, vn);
+    }
+  }
+  LensRowPlain(b, G2, D, a, end, up, un, vp, vn);
+}
+#endif
+
+}  // namespace
+
+void LensRowOffsets(int b, int G, int depth, int end, int32_t* up, int32_t* un, int32_t* vp, int32_t* vn,
+                    bool plain) {
+  const double G2 = static_cast<double>(G) * G, D = depth;
+#if defined(__SSE2__)
+  if (!plain && G <= 4096) LensRowQuick(b, G, depth, end, up, un, vp, vn);
+  else LensRowPlain(b, G2, D, 0, end, up, un, vp, vn);
+#else
+  (void)plain;
+  LensRowPlain(b, G2, D, 0, end, up, un, vp, vn);
+#endif
+  // Where z is 0 (a² + b² = G², at most one column) the offset is the position itself.
+  const long long rest = static_cast<long long>(G) * G - static_cast<long long>(b) * b;
+  if (rest < 0) return;
+  long long f = static_cast<long long>(std::sqrt(static_cast<double>(rest)));
+  while (f * f > rest) --f;
+  while ((f + 1) * (f + 1) <= rest) ++f;
+  if (f * f == rest && f < end) {
+    up[f] = static_cast<int32_t>(f);
+    un[f] = -static_cast<int32_t>(f);
+    vp[f] = b;
+    vn[f] = -b;
+  }
+}
+
+namespace {
+
+#if defined(K4_EFFECT_AVX2)
+// A 32-bit run of the lens in one pass, eight destination pixels o[k] at a
+// time: source position (scx + u[k], scy + v[k]), or u[−k], v[−k] with
+// backwards, pixel number iy · rowPx + ix read where it lies inside the
+// source; written unless off the source or transparent, keeping the fourth
+// byte. Returns how many pixels it drew (the rest is left to the caller).
+K4_AVX2 int LensRun8(const uint32_t* sp, uint32_t rowPx, int sw, int sh, int scx, int scy, uint32_t key,
+                     const int32_t* u, const int32_t* v, bool backwards, uint32_t* o, int n) {
+  const __m256i rev = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0), zero = _mm256_setzero_si256();
+  const __m256i sx = _mm256_set1_epi32(scx), sy = _mm256_set1_epi32(scy), w = _mm256_set1_epi32(sw);
+  const __m256i h = _mm256_set1_epi32(sh), row = _mm256_set1_epi32(static_cast<int>(rowPx));
+  const __m256i k8 = _mm256_set1_epi32(static_cast<int>(key)), high = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    __m256i du, dv;
+    if (backwards) {
+      du = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u - k - 7)), rev);
+      dv = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v - k - 7)), rev);
+    } else {
+      du = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + k));
+      dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + k));
+    }
+    const __m256i ix = _mm256_add_epi32(sx, du), iy = _mm256_add_epi32(sy, dv);
+    const __m256i in = _mm256_and_si256(_mm256_andnot_si256(_mm256_cmpgt_epi32(zero, ix), _mm256_cmpgt_epi32(w, ix)),
+                                        _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, iy), _mm256_cmpgt_epi32(h, iy)));
+    const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(iy, row), ix), in);
+    const __m256i p = _mm256_i32gather_epi32(reinterpret_cast<const int*>(sp), at, 4);
+    uint32_t* out = o + k;
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    const __m256i put = _mm256_andnot_si256(_mm256_cmpeq_epi32(p, k8), in);
+    const __m256i px = _mm256_or_si256(_mm256_and_si256(q, high), _mm256_andnot_si256(high, p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(q, px, put));
+  }
+  return k;
+}
+#endif
 
 }  // namespace
 
@@ -169,7 +343,6 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   }
   const int maxA = std::max(std::abs(i0), std::abs(i1));
   const long long R2 = static_cast<long long>(radius) * radius;
-  const double G2 = static_cast<double>(G) * G, D = depth;
   // The rows made last are kept: a lens that holds its radius and depth over
   // frames reuses them.
   static thread_local std::vector<cLensRow> rows;
@@ -186,7 +359,7 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   auto row = [&](int b) -> const cLensRow& {
     cLensRow& r = rows[static_cast<size_t>(b)];
     if (r.stamp != stamp) {
-      r.Build(b, R2, G2, D, G, maxA);
+      r.Build(b, R2, G, depth, maxA);
       r.stamp = stamp;
     }
     return r;
@@ -198,6 +371,7 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
   const bool fast = path == PIX_SOFT32 && s.mirrorW == 0 && s.mirrorH == 0 && s.bytes == 4 && d.bytes == 4 &&
                     s.pitch % 4 == 0 && s.buf->Size() / 4 < (1u << 31) && s.buf != d.buf;
   const uint32_t key = g_dd.trans.dwNative;
+  [[maybe_unused]] const bool wide = EffectWideVectors();
 
   auto drawRow = [&](int j) {
     const cLensRow& map = row(std::abs(j));
@@ -216,8 +390,18 @@ bool DDLens(DDSURFACEDATA* dst, int cx, int cy, int radius, int depth, DDSURFACE
       // in the software back end) leaves the destination as it is, as does a
       // position off the source.
       for (int half = 0; half < 2; ++half) {
-        const int from = half == 0 ? lo : std::max(lo, 0), to = half == 0 ? std::min(hi, -1) : hi;
+        int from = half == 0 ? lo : std::max(lo, 0);
+        const int to = half == 0 ? std::min(hi, -1) : hi;
         if (from > to) continue;
+#if defined(K4_EFFECT_AVX2)
+        if (wide) {  // the run in one pass, up to its last few pixels
+          const bool back = half == 0;
+          const int32_t* u = back ? map.uNeg.data() - from : map.uPos.data() + from;
+          from += LensRun8(sp, rowPx, sw, sh, scx, scy, key, u, back ? vRow - from : vRow + from, back, dp + from,
+                           to - from + 1);
+          if (from > to) continue;
+        }
+#endif
         const int n = to - from + 1;
         if (at.size() < static_cast<size_t>(n)) {
           at.resize(static_cast<size_t>(n));
@@ -842,16 +1026,190 @@ inline __m128i BlurPut4(cBlurVec k, const __m128i* pre, int twoRx, const __m128*
   return _mm_or_si128(_mm_and_si128(dp, skip), _mm_andnot_si128(skip, put));
 }
 
+#if defined(K4_EFFECT_AVX2)
+// Two pixels' averages (columns c and c + 1) in one 256-bit vector, each lane
+// computed as BlurPut4 computes it (no division: the window of at most
+// kBlurReciprocalMaxCount pixels).
+template <bool Keyed>
+K4_AVX2 inline __m256i BlurQuotient2(__m256i sum, const __m128* per, const cBlurLanes* rcp) {
+  __m256 r;
+  if (Keyed) {  // the count lanes are the table entries' byte offsets
+    const char* table = reinterpret_cast<const char*>(rcp);
+    const auto n0 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(_mm256_castsi256_si128(sum), 0xFF)));
+    const auto n1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(_mm256_extracti128_si256(sum, 1), 0xFF)));
+    r = _mm256_set_m128(_mm_load_ps(reinterpret_cast<const cBlurLanes*>(table + n1)->v),
+                        _mm_load_ps(reinterpret_cast<const cBlurLanes*>(table + n0)->v));
+  } else {
+    r = _mm256_loadu_ps(reinterpret_cast<const float*>(per));
+  }
+  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), r));
+}
+template <bool Keyed>
+K4_AVX2 inline __m256i BlurAverage2(const __m128i* pre, int twoRx, const __m128* per, const cBlurLanes* rcp, int c) {
+  const __m256i sum = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + c + twoRx)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + c)));
+  return BlurQuotient2<Keyed>(sum, per + c, rcp);
+}
+
+// Eight pixels' averages (four pairs of columns from BlurQuotient2) as eight
+// pixels in order, written over o (keeping its fourth bytes) unless, keyed, the
+// source pixel in sp is transparent.
+template <bool Keyed>
+K4_AVX2 inline __m256i BlurPut8(__m256i a01, __m256i a23, __m256i a45, __m256i a67, __m256i sp, __m256i o,
+                                __m256i key) {
+  // Pixels 0, 2, 4, 6 in the low half, the odd ones in the high half, then in order.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7), high = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i q = _mm256_permutevar8x32_epi32(
+      _mm256_packus_epi16(_mm256_packs_epi32(a01, a23), _mm256_packs_epi32(a45, a67)), order);
+  const __m256i put = _mm256_or_si256(_mm256_and_si256(o, high), _mm256_andnot_si256(high, q));
+  if (!Keyed) return put;
+  return _mm256_blendv_epi8(put, o, _mm256_cmpeq_epi32(sp, key));  // transparent here: left as it is
+}
+
+// The put of a row, eight pixels at a time; returns how many it drew.
+template <bool Keyed>
+K4_AVX2 int BlurPutWide(uint32_t key, const __m128i* pre, int twoRx, const __m128* per, const cBlurLanes* rcp,
+                        const uint32_t* sp, uint32_t* dp, int w) {
+  const __m256i k8 = _mm256_set1_epi32(static_cast<int>(key));
+  int i = 0;
+  for (; i + 8 <= w; i += 8) {
+    const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp + i));
+    const __m256i put = BlurPut8<Keyed>(
+        BlurAverage2<Keyed>(pre, twoRx, per, rcp, i), BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 2),
+        BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 4), BlurAverage2<Keyed>(pre, twoRx, per, rcp, i + 6),
+        Keyed ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + i)) : o, o, k8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + i), put);
+  }
+  return i;
+}
+
+// Eight pixels in 16-bit lanes as BlurWiden makes them: columns 0–3 in lo,
+// 4–7 in hi (the 64-bit quarters put in the order the in-lane unpacking needs).
+template <bool Keyed>
+K4_AVX2 inline void BlurWiden8(__m256i key, __m256i p, __m256i& lo, __m256i& hi) {
+  p = _mm256_permute4x64_epi64(p, _MM_SHUFFLE(3, 1, 2, 0));
+  if (Keyed) {
+    const __m256i q = _mm256_or_si256(_mm256_and_si256(p, _mm256_set1_epi32(0x00FFFFFF)),
+                                      _mm256_set1_epi32(kBlurCountUnit << 24));
+    p = _mm256_andnot_si256(_mm256_cmpeq_epi32(p, key), q);
+  }
+  lo = _mm256_unpacklo_epi8(p, _mm256_setzero_si256());
+  hi = _mm256_unpackhi_epi8(p, _mm256_setzero_si256());
+}
+
+// Small windows: at most 16 columns and 257 pixels, whose sums (at most
+// 255 · 257) fit 16-bit lanes. The column sums are kept in 16-bit lanes, 8
+// bytes per column, in a row padded with zero columns (rx on the left, the
+// rest on the right), and each window sum is the sum of its 2rx columns: no
+// prefix sums. The averages are then made as above, from the same sums.
+// The slide: the row entering and the row leaving (either may be null) over
+// columns 0 … w − 1 of col; the last columns through copies padded with pixels
+// that add nothing (the transparent colour keyed, else 0).
+template <bool Keyed>
+K4_AVX2 void BlurSlideSmall(uint32_t key, const uint32_t* in, const uint32_t* out, uint64_t* col, int w) {
+  const __m256i k8 = _mm256_set1_epi32(static_cast<int>(key));
+  alignas(32) uint32_t tin[8], tout[8];
+  for (int i = 0; i < w; i += 8) {
+    const uint32_t* pin = in ? in + i : nullptr;
+    const uint32_t* pout = out ? out + i : nullptr;
+    if (i + 8 > w) {
+      const uint32_t pad = Keyed ? key : 0u;
+      if (pin) {
+        std::fill(tin, tin + 8, pad);
+        std::copy(in + i, in + w, tin);
+        pin = tin;
+      }
+      if (pout) {
+        std::fill(tout, tout + 8, pad);
+        std::copy(out + i, out + w, tout);
+        pout = tout;
+      }
+    }
+    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+    if (pin) BlurWiden8<Keyed>(k8, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pin)), lo, hi);
+    if (pout) {
+      __m256i olo, ohi;
+      BlurWiden8<Keyed>(k8, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pout)), olo, ohi);
+      lo = _mm256_sub_epi16(lo, olo);
+      hi = _mm256_sub_epi16(hi, ohi);
+    }
+    auto* at = reinterpret_cast<__m256i*>(col + i);
+    _mm256_storeu_si256(at, _mm256_add_epi16(_mm256_loadu_si256(at), lo));
+    _mm256_storeu_si256(at + 1, _mm256_add_epi16(_mm256_loadu_si256(at + 1), hi));
+  }
+}
+
+// The put of a row from those column sums (col: the padded row, column −rx
+// first); the last pixels through copies. Rx: rx when fixed (the loop over the
+// window's columns unrolled), else 0.
+template <bool Keyed, int Rx>
+K4_AVX2 void BlurPutSmall(uint32_t key, const uint64_t* col, int rx, const __m128* per, const cBlurLanes* rcp,
+                          const uint32_t* sp, uint32_t* dp, int w) {
+  const int twoRx = Rx > 0 ? 2 * Rx : 2 * rx;
+  const __m256i k8 = _mm256_set1_epi32(static_cast<int>(key));
+  alignas(32) uint32_t st[8], dt[8];
+  for (int i = 0; i < w; i += 8) {
+    __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();  // pixels i … i + 3, i + 4 … i + 7
+    for (int t = 0; t < twoRx; ++t) {
+      s0 = _mm256_add_epi16(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + i + t)));
+      s1 = _mm256_add_epi16(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + i + 4 + t)));
+    }
+    const uint32_t* ps = sp + i;
+    uint32_t* pd = dp + i;
+    const bool tail = i + 8 > w;
+    if (tail) {
+      std::copy(sp + i, sp + w, st);
+      std::copy(dp + i, dp + w, dt);
+      ps = st;
+      pd = dt;
+    }
+    const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pd));
+    const __m256i sum01 = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(s0));
+    const __m256i sum23 = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(s0, 1));
+    const __m256i sum45 = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(s1));
+    const __m256i sum67 = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(s1, 1));
+    __m256i put;
+    if (Keyed) {
+      // The eight counts (lane 3 of each pixel, in units of kBlurCountUnit) in
+      // the order of pixels 0, 4, 1, 5, 2, 6, 3, 7, and their reciprocals as
+      // BlurReciprocal makes them: one division for eight pixels instead of
+      // eight reads of the table. A count of 0 (a transparent pixel alone in
+      // its window, or past the row: not written) is taken as 1.
+      const __m256i n = _mm256_or_si256(_mm256_srli_epi64(s0, 48), _mm256_slli_epi64(_mm256_srli_epi64(s1, 48), 32));
+      const __m256 count = _mm256_max_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / kBlurCountUnit)),
+                                         _mm256_set1_ps(1.0f));
+      const __m256 r = _mm256_mul_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), count), _mm256_set1_ps(1.0f + 0x1p-23f));
+      const __m256 r01 = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+      const __m256 r23 = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6));
+      const __m256 r45 = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+      const __m256 r67 = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7));
+      put = BlurPut8<Keyed>(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum01), r01)),
+                            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum23), r23)),
+                            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum45), r45)),
+                            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum67), r67)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ps)), o, k8);
+    } else {
+      put = BlurPut8<Keyed>(BlurQuotient2<Keyed>(sum01, per + i, rcp), BlurQuotient2<Keyed>(sum23, per + i + 2, rcp),
+                            BlurQuotient2<Keyed>(sum45, per + i + 4, rcp), BlurQuotient2<Keyed>(sum67, per + i + 6, rcp),
+                            o, o, k8);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd), put);
+    if (tail) std::copy(dt, dt + (w - i), dp + i);
+  }
+}
+#endif
+
 template <bool Keyed, bool Divide>
 void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int w, int h, int rx, int ry) {
   cBlurVec k;
   k.key = _mm_set1_epi32(static_cast<int>(g_dd.trans.dwNative));
+  [[maybe_unused]] const bool wide = EffectWideVectors();
   rx = std::min(rx, w);
   const size_t W = static_cast<size_t>(w), preLen = W + 2 * static_cast<size_t>(rx) + 4;
   static thread_local std::vector<cBlurLanes> colBuf, preBuf, perBuf;
   colBuf.assign(W, cBlurLanes{});
   preBuf.assign(preLen, cBlurLanes{});
-  perBuf.resize(W + 3);
+  perBuf.resize(W + 8);
   __m128i* col = reinterpret_cast<__m128i*>(colBuf.data());  // __m128i may alias any type
   __m128i* pre = reinterpret_cast<__m128i*>(preBuf.data());
   // The reciprocals of the counts up to the widest window's, kept for later
@@ -868,7 +1226,7 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
   int perRows = -1;
   auto makePer = [&](int rows) {
     perRows = rows;
-    for (int i = 0; i < w + 3; ++i) {
+    for (int i = 0; i < w + 8; ++i) {
       const int n = (std::min(w, i + rx) - std::max(0, i - rx)) * rows;
       // Past w: not used.
       const float v = i >= w ? 1.0f : Divide ? static_cast<float>(n) : rcpBuf[static_cast<size_t>(n)].v[0];
@@ -876,10 +1234,21 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
     }
   };
   const bool narrow = std::min(2 * ry, h) <= 256;
+  const uint32_t key = g_dd.trans.dwNative;
+  // With wide vectors, a small window's column sums in 16-bit lanes, padded (BlurSlideSmall).
+  const bool small = wide && !Divide && rx <= 8 && most <= 257;
+  static thread_local std::vector<uint64_t> smallBuf;
+  if (small) smallBuf.assign(W + 2 * static_cast<size_t>(rx) + 16, 0);
   // The row entering (j + ry) and the row leaving (j − ry) when row j + 1's window is made.
   auto slide = [&](int enter, int leave) {
     const uint32_t* in = enter < h ? Row32(s, sx, sy + enter) : nullptr;
     const uint32_t* out = leave >= 0 ? Row32(s, sx, sy + leave) : nullptr;
+#if defined(K4_EFFECT_AVX2)
+    if (small) {
+      BlurSlideSmall<Keyed>(key, in, out, smallBuf.data() + rx, w);
+      return;
+    }
+#endif
     __m128i* p = pre + rx;
     if (narrow) BlurSlideRow<Keyed, true>(k, in, out, col, p, w);
     else BlurSlideRow<Keyed, false>(k, in, out, col, p, w);
@@ -898,6 +1267,20 @@ void BlurVec32(const cPixView& s, int sx, int sy, cPixView& d, int x, int y, int
     const uint32_t* sp = Row32(s, sx, sy + j);
     uint32_t* dp = Row32(d, x, y + j);
     int i = 0;
+#if defined(K4_EFFECT_AVX2)
+    if (small) {
+      const uint64_t* c = smallBuf.data();
+      switch (rx) {
+        case 1: BlurPutSmall<Keyed, 1>(key, c, rx, per, rcp, sp, dp, w); break;
+        case 2: BlurPutSmall<Keyed, 2>(key, c, rx, per, rcp, sp, dp, w); break;
+        case 3: BlurPutSmall<Keyed, 3>(key, c, rx, per, rcp, sp, dp, w); break;
+        default: BlurPutSmall<Keyed, 0>(key, c, rx, per, rcp, sp, dp, w); break;
+      }
+      i = w;
+    } else if (!Divide && wide) {
+      i = BlurPutWide<Keyed>(key, pre, twoRx, per, rcp, sp, dp, w);
+    }
+#endif
     for (; i + 4 <= w; i += 4) {
       const __m128i o = BlurPut4<Keyed, Divide>(k, pre + i, twoRx, per + i, rcp,
                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i)),

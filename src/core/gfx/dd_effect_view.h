@@ -48,6 +48,10 @@ struct cPixView {
 };
 
 ePixPath EffectPixPath();
+// Whether the effect routines use the processor's 256-bit vectors (AVX2): where
+// it has them, unless turned off (the tests compare both forms).
+bool EffectWideVectors();
+void SetEffectWideVectors(bool on);
 // Opens a source (mirror source and virtual back buffer followed, read back
 // when it is a render target). False when there is nothing to read.
 bool OpenEffectSource(DDSURFACEDATA* src, cPixView& v);
@@ -74,6 +78,15 @@ inline bool EffectTransparent(ePixPath p, uint32_t px) {
 // checks those for each n. The vector form computes the same two roundings.
 constexpr int kBlurReciprocalMaxCount = 19200;
 inline float BlurReciprocal(float n) { return 1.0f / n * (1.0f + 0x1p-23f); }
+
+// Row b ≥ 0 of the lens's displacement map for the sphere of radius G over the
+// depth D (G > D ≥ 0, a² + b² ≤ G² for every column a < end): with z =
+// √(G² − a² − b²) and t = a·D / z, the source offset along x for +a is t rounded
+// half up, for −a the truncation of ½ − t; along y the same of b·D / z. Where z
+// is 0 the offset is the position itself. Made in doubles, or (plain false)
+// mostly in floats where that provably gives the same whole numbers.
+void LensRowOffsets(int b, int G, int depth, int end, int32_t* up, int32_t* un, int32_t* vp, int32_t* vn,
+                    bool plain);
 
 // The format the channel arithmetic of a path works in.
 const PIXELFORMATINFO& EffectFormat(ePixPath p);
