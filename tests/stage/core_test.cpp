@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "stage/anime_player.h"
@@ -10,6 +11,7 @@
 #include "stage/collision.h"
 #include "stage/map.h"
 #include "stage/random.h"
+#include "base/shell.h"
 #include "stage/stage.h"
 #include "stage_fixture.h"
 
@@ -246,6 +248,82 @@ TEST(BlockProperty, GridAnswersAsItsCells) {
   ASSERT_TRUE(g.Setup(4, 2));
   EXPECT_FALSE(g.anyConditions);
   for (int i = 0; i < g.cells.size(); ++i) ASSERT_EQ(g.PropertyFor(i, 0), 0);
+  g_flowBridge = cFlowBridge{};
+}
+
+// The one-box retest of a chara's edges must answer as the two edge retests do,
+// and report the same data faults: a chara inside the grid, reaching into the
+// padding columns, past the last column or row, partly left of or above the
+// grid, not finite, scaled, on a grid with a conditional cell, and charas that
+// can die on blocks (the hero, a flier that dies on touching).
+TEST(CollisionRetest, OneBoxTestAnswersAsTheEdgeRetests) {
+  g_flowBridge.evalConditions = [](const cGuardedVector<cFlowCond>&, int, int, int8_t&, cChara*) { return true; };
+  const int windowWas = g_shell.bWindowAlive;
+  g_shell.bWindowAlive = 1;  // so that a data fault's close request is posted
+  auto closeRequested = [] {
+    bool found = false;
+    MSG m;
+    while (MainQueue().Peek(m))
+      if (m.message == WM_CLOSE) found = true;
+    return found;
+  };
+  struct Case {
+    const char* what;
+    double left, top;
+    int scale;
+    int kind;  // 0 computer walker, 1 hero, 2 flier dying on touch
+    bool conditionalCell;
+    bool fault;  // an edge point lies past the end of the grid
+  };
+  // A 4 x 2 stage: 24 x 22 cells of the grid, a pitch of 32 columns.
+  const double columnsPx = 24 * 32, pitchPx = 32 * 32, rowsPx = 22 * 32;
+  const Case cases[] = {
+      {"inside", 330, 330, 1, 0, false, false},
+      {"on the solid block", 12 * 32 - 4, 11 * 32 + 8, 1, 0, false, false},
+      {"padding columns", columnsPx + 40, 330, 1, 0, false, false},
+      {"last column of the pitch", pitchPx - 30, 330, 1, 0, false, false},
+      {"past the last column", pitchPx - 4, rowsPx - 40, 1, 0, false, true},
+      {"past the last row", 330, rowsPx - 10, 1, 0, false, true},
+      {"left of and above the grid", -20, -20, 1, 0, false, false},
+      {"not finite", std::nan(""), 330, 1, 0, false, true},
+      {"scaled", 330, 330, 3, 0, false, false},
+      {"scaled past the last row", 330, rowsPx - 70, 3, 0, false, true},
+      {"conditional cell", 330, 330, 1, 0, true, false},
+      {"hero on the deadly block", 13 * 32 - 4, 11 * 32 + 8, 1, 1, false, false},
+      {"flier on the solid block", 12 * 32 - 4, 11 * 32 + 8, 1, 2, false, false},
+  };
+  for (const Case& k : cases) {
+    auto s = std::make_unique<cStage>();
+    ASSERT_TRUE(s->grid.Setup(4, 2));
+    cGuardedVector<cBlockData> blocks;
+    for (int i = 0; i < 2; ++i) {
+      cBlockData b;
+      b.nX = static_cast<int16_t>(2 + i);
+      b.nY = 1;
+      b.nProperty = static_cast<uint8_t>(i == 0 ? BLOCK_SOLID : BLOCK_DEADLY);
+      if (k.conditionalCell && i == 0) b.vConds.push_back(cFlowCond{});
+      blocks.push_back(b);
+    }
+    s->grid.PlaceBlocks(blocks);
+    std::unique_ptr<cChara> c;
+    if (k.kind == 1) c = std::make_unique<cHero>();
+    else c = std::make_unique<cStageChara>();
+    c->flying = k.kind == 2;
+    c->flyBlockMode = k.kind == 2 ? 2 : 1;
+    c->baseWidth = c->baseHeight = 24;
+    c->scale = k.scale;
+    c->width = c->height = 24.0 * k.scale;
+    c->left = k.left;
+    c->top = k.top;
+    c->RefreshEdges();
+    closeRequested();
+    const int x = RetestDeadlyX(*s, *c), y = RetestDeadlyY(*s, *c);
+    const bool faultOfEdges = closeRequested();
+    EXPECT_EQ(faultOfEdges, k.fault) << k.what;
+    EXPECT_EQ(RetestDeadly(*s, *c), x == 2 || y == 2 ? 2 : 0) << k.what;
+    EXPECT_EQ(closeRequested(), faultOfEdges) << k.what;
+  }
+  g_shell.bWindowAlive = windowWas;
   g_flowBridge = cFlowBridge{};
 }
 

@@ -216,11 +216,16 @@ struct cGridView {
   long long count;
   int log2Pitch;
   bool anyConditions;
+  // Points with x below columnsPx and y below rowsPx (and neither negative)
+  // have a cell index inside the array: a whole row of the pitch per row.
+  double columnsPx, rowsPx;
   explicit cGridView(cStage& s)
       : hits(s.grid.hits.data()),
         count(static_cast<long long>(s.grid.hits.size())),
         log2Pitch(s.grid.log2Pitch),
-        anyConditions(s.grid.anyConditions) {}
+        anyConditions(s.grid.anyConditions),
+        columnsPx(32.0 * (1LL << log2Pitch)),
+        rowsPx(32.0 * static_cast<double>(count >> log2Pitch)) {}
 };
 
 // Whether asking the property of the cell at (x, y) could do more than read it:
@@ -274,6 +279,24 @@ struct cGridView {
   return false;
 }
 }  // namespace
+
+int RetestDeadly(cStage& s, cChara& c) {
+  if (c.flying && c.flyBlockMode == 0) return 0;
+  // A chara that no block can kill on a grid without conditional cells: no edge
+  // point of the two retests can act when the largest coordinates of them all
+  // lie inside the grid, and then both answer 0.
+  if (!CanDieOnBlocks(c)) {
+    const cGridView g(s);
+    if (!g.anyConditions) {
+      const int k = std::max(1, c.scale);
+      const double maxX = std::max(std::max(c.left, c.right), LastEdgePoint(c.left, c.baseWidth - 1, k, c.right));
+      const double maxY = std::max(std::max(c.top, c.bottom), LastEdgePoint(c.top, c.baseHeight - 1, k, c.bottom));
+      if (maxX < g.columnsPx && maxY < g.rowsPx) return 0;
+    }
+  }
+  const int rx = RetestDeadlyX(s, c), ry = RetestDeadlyY(s, c);
+  return rx == 2 || ry == 2 ? 2 : 0;
+}
 
 int RetestDeadlyX(cStage& s, cChara& c) {
   if (c.flying && c.flyBlockMode == 0) return 0;

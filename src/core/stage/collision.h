@@ -30,6 +30,8 @@ int CollideBlocksY(cStage& s, cChara& c);
 // Fresh tests without moving: 2 when an edge of that axis touches a deadly cell.
 int RetestDeadlyX(cStage& s, cChara& c);
 int RetestDeadlyY(cStage& s, cChara& c);
+// RetestDeadlyX then RetestDeadlyY: 2 when either finds a deadly edge.
+int RetestDeadly(cStage& s, cChara& c);
 int ScreenClampX(cStage& s, cChara& c);
 int ScreenClampY(cStage& s, cChara& c);
 // Block charas as moving solid blocks (riders, carry); 2 when crushed.

@@ -1078,9 +1078,9 @@ bool cStage::RunSubStep(int k) {
       int my = c.MoveY();
       int dy = CollideBlocksY(*this, c);
       int dbc = CollideBlockCharas(*this, c);
-      int rx = RetestDeadlyX(*this, c), ry = RetestDeadlyY(*this, c);
+      int rd = RetestDeadly(*this, c);
       bool squeezed = (c.contactL && c.contactR) || (c.contactU && c.contactD);
-      if (squeezed || my == MOVE_FELL || dx == 2 || dy == 2 || dbc == 2 || rx == 2 || ry == 2) {
+      if (squeezed || my == MOVE_FELL || dx == 2 || dy == 2 || dbc == 2 || rd == 2) {
         if (c.IsPlayer()) {
           KillHero("Dead chara");
           return false;
