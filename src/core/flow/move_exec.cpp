@@ -3,6 +3,7 @@
 // and hands it to the chara.
 #include <cmath>
 
+#include "base/det_math.h"
 #include "flow/cmd_internal.h"
 #include "flow/expr.h"
 #include "input/input_state.h"
@@ -177,8 +178,8 @@ int ExecStraight(cFlowChara& c, cFlowRun* q, cCmdRun& e) {
       } else if (d != D_NONE) {
         static const int kBase[9] = {0, 0, 180, 90, 270, 45, 315, 135, 225};
         double a = (e.nAngle + kBase[d]) * kDegToRad;
-        e.vx = -std::cos(a) * s;
-        e.vy = -std::sin(a) * s;
+        e.vx = -DetCos(a) * s;
+        e.vy = -DetSin(a) * s;
       }
       e.nFacingReq = TurnOf(d);
     } else {
@@ -265,7 +266,7 @@ int ExecCircle(cFlowChara& c, cCmdRun& e) {
   double v[2];
   for (int axis = 0; axis < 2; ++axis) {
     double before = e.dAcc[axis];
-    v[axis] = -(3.141592653589793 / 180) * std::cos((before / n + phase[axis]) * kDegToRad) * r16 * e.dAngSpeed;
+    v[axis] = -(3.141592653589793 / 180) * DetCos((before / n + phase[axis]) * kDegToRad) * r16 * e.dAngSpeed;
     e.dAcc[axis] = std::fmod(before + n * e.dAngSpeed, 360 * n);
   }
   e.vx = m.bKeepX ? 0 : v[0];
@@ -292,9 +293,9 @@ int ExecRush(cFlowChara& c, cCmdRun& e) {
         e.nFacingReq = TurnOfVelocity(e.vx);
       }
       if (e.nAngle != 0) {
-        double phi = std::trunc(std::atan2(e.vx, e.vy) / kDegToRad + 90) + e.nAngle;
-        e.vx = std::cos(phi * kDegToRad) * e.dSpeed;
-        e.vy = c.Flying() ? -std::sin(phi * kDegToRad) * e.dSpeed : 0;
+        double phi = std::trunc(DetAtan2(e.vx, e.vy) / kDegToRad + 90) + e.nAngle;
+        e.vx = DetCos(phi * kDegToRad) * e.dSpeed;
+        e.vy = c.Flying() ? -DetSin(phi * kDegToRad) * e.dSpeed : 0;
       }
     }
   }

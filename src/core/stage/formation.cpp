@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/det_math.h"
 #include "stage/stage.h"
 
 namespace k4 {
@@ -156,8 +157,8 @@ void AngleVelocity(double angleDeg, double speed, double& vx, double& vy) {
   if (a == 180) { vx = speed; vy = 0; return; }
   if (a == 270) { vx = 0; vy = speed; return; }
   const double r = a * std::numbers::pi / 180.0;
-  vx = -speed * std::cos(r);
-  vy = -speed * std::sin(r);
+  vx = -speed * DetCos(r);
+  vy = -speed * DetSin(r);
 }
 
 double AngleTowards(double x0, double y0, double x1, double y1) {
@@ -165,7 +166,7 @@ double AngleTowards(double x0, double y0, double x1, double y1) {
   if (dx == 0 && dy == 0) return 0;
   if (dy == 0) return dx < 0 ? 0 : 180;
   if (dx == 0) return dy < 0 ? 90 : 270;
-  return Normalise(std::atan2(-dy, -dx) * 180.0 / std::numbers::pi);
+  return Normalise(DetAtan2(-dy, -dx) * 180.0 / std::numbers::pi);
 }
 
 bool PlaceFormation(const cFormationInput& in, std::vector<cFormationSlot>& out) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/det_math.h"
 #include "data/common_palette.h"
 #include "data/system_settings.h"
 #include "stage/formation.h"
@@ -51,7 +52,7 @@ cChara* NearestOfForce(cStage& s, double x, double y, int force, int excludeSeri
   double bestD = 0;
   auto consider = [&](cChara& c) {
     if (c.force != force || c.dying || c.removed || !c.active || c.serial == excludeSerial) return;
-    const double d = std::hypot(c.CentreX() - x, c.CentreY() - y);
+    const double d = DetHypot(c.CentreX() - x, c.CentreY() - y);
     if (!best || d < bestD) {
       best = &c;
       bestD = d;
@@ -79,7 +80,7 @@ void SetOwnDirection(cShot& shot, double angle, double speed) {
   AngleVelocity(angle, 1.0, ux, uy);
   if (shot.accelerating) {
     // An accelerating shot turns its acceleration, not its speed.
-    const double a = std::hypot(shot.accelX, shot.accelY);
+    const double a = DetHypot(shot.accelX, shot.accelY);
     shot.accelX = ux * a;
     shot.accelY = uy * a;
     return;
@@ -93,7 +94,7 @@ void AimAt(cShot& shot, const cChara& c) {
   const cRect r = DrawnGridRect(c);
   const double tx = (r.left + r.right + 1) / 2, ty = (r.top + r.bottom + 1) / 2;
   const double sx = shot.left - shot.cellDx + shot.cellW / 2, sy = shot.top - shot.cellDy + shot.cellH / 2;
-  SetOwnDirection(shot, AngleTowards(sx, sy, tx, ty), std::hypot(shot.ownVx, shot.ownVy));
+  SetOwnDirection(shot, AngleTowards(sx, sy, tx, ty), DetHypot(shot.ownVx, shot.ownVy));
 }
 
 cChara* LivingTarget(cStage& s, const cShot& shot) {
@@ -152,11 +153,11 @@ void Trajectory(cStage& s, cShot& shot) {
       const double n = s.dn;
       double side;
       if (k == 0) {
-        side = shot.waveAmp * w * std::cos(shot.wavePhase * std::numbers::pi / 180.0) / n;
+        side = shot.waveAmp * w * DetCos(shot.wavePhase * std::numbers::pi / 180.0) / n;
       } else {
         const double t = k / n;
         const double phase = (shot.waveSpeed * t + shot.wavePhase) * std::numbers::pi / 180.0;
-        side = shot.waveSide - shot.waveAmp * w * w * std::sin(phase) / (n * n);
+        side = shot.waveSide - shot.waveAmp * w * w * DetSin(phase) / (n * n);
         // A sideways speed that changes sign stops for this sub-step.
         if ((side > 0 && shot.waveSide < 0) || (side < 0 && shot.waveSide > 0)) side = 0;
       }
@@ -351,7 +352,7 @@ int FireShots(cStage& s, cChara& firer, const cEdShot& d, int startDirPattern) {
       o.ownVx = slot.vx / n;
       o.ownVy = slot.vy / n;
       o.direction = o.ownVx != 0 ? (o.ownVx > 0 ? 1 : 0) : firer.direction;
-      const double spd = std::hypot(o.ownVx, o.ownVy);
+      const double spd = DetHypot(o.ownVx, o.ownVy);
       if (d.nS32) {
         o.accelerating = 1;
         const double a = (d.nS33 + static_cast<double>(j) * d.nS34) * 0.1 / n;
@@ -398,7 +399,7 @@ int FireShots(cStage& s, cChara& firer, const cEdShot& d, int startDirPattern) {
       // The trajectory.
       o.trajectory = d.nS27 <= TRAJ_FALL ? d.nS27 : static_cast<int>(TRAJ_STRAIGHT);
       for (int p = 0; p < 3; ++p) o.trajParams[static_cast<size_t>(p)] = d.nS28[p];
-      const double along = std::hypot(o.ownVx, o.ownVy);
+      const double along = DetHypot(o.ownVx, o.ownVy);
       switch (o.trajectory) {
         case TRAJ_AIM_HERO: case TRAJ_AIM_NEAREST: case TRAJ_AIM_TARGET: case TRAJ_FALL:
           o.switchStep = StepsFor(d.nS28[0], along);
