@@ -15,6 +15,7 @@
 #   platform                   the SDL2 layer
 #   main.cpp
 #
+# Also keeps the C library's trigonometry out of the simulation (stage, flow, modes).
 # Prints every offending file and include, and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,11 @@ find src/core src/platform -type f \( -name '*.h' -o -name '*.cpp' \) | sort |
     /^[ \t]*#[ \t]*include[ \t]*[<"]SDL/ && own != "platform" {
       printf "%s:%d: the core includes SDL\n", FILENAME, FNR > "/dev/stderr"; bad = 1
     }
+    # The simulation plays the same on every processor: its trigonometry is base/det_math.h,
+    # never the C library (whose last bit depends on the variant it picks for the processor).
+    (own == "stage" || own == "flow" || own == "modes") && /std::(sin|cos|tan|asin|acos|atan|atan2|hypot|exp|log|pow)\(/ {
+      printf "%s:%d: the C library'"'"'s trigonometry in the simulation (use base/det_math.h)\n", FILENAME, FNR > "/dev/stderr"; bad = 1
+    }
     /^[ \t]*#[ \t]*include[ \t]*"/ {
       t = $0; sub(/^[^"]*"/, "", t); sub(/".*/, "", t); sub(/^core\//, "", t)
       top = t; if (sub(/\/.*/, "", top) == 0) next   # a file of the same folder, by name only
@@ -44,6 +50,6 @@ find src/core src/platform -type f \( -name '*.h' -o -name '*.cpp' \) | sort |
       }
     }
     END {
-      if (bad) { print "check-layers: includes against the order of the layers (see scripts/check-layers.sh)" > "/dev/stderr"; exit 1 }
+      if (bad) { print "check-layers: includes against the order of the layers, or library trigonometry in the simulation (see scripts/check-layers.sh)" > "/dev/stderr"; exit 1 }
       print "check-layers: ok"
     }'
